@@ -1,0 +1,36 @@
+#include "DebugWindow.h"
+
+#include "FieldLayout.h"
+#include "Language.h"
+
+#include <QGridLayout>
+#include <QTextEdit>
+
+const QString DebugWindow::frameStyle =
+    "QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 14px; margin-bottom: 0px; "
+    "padding: 0px} QGroupBox::title {top:-18 ex;left: 10px;}";
+
+DebugWindow::DebugWindow(QTextEdit* debugOutput, QWidget* parent) : QGroupBox(parent), debugOutput(debugOutput)
+{
+    geometry();
+    appearance();
+    update_text();
+}
+
+void DebugWindow::geometry()
+{
+    setObjectName("debugWindow");
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(debugOutput, 0, 0);
+}
+
+void DebugWindow::appearance()
+{
+    setStyleSheet(frameStyle);
+    FieldLayout::applyFont(this);
+}
+
+void DebugWindow::update_text()
+{
+    setTitle(Language::instance().translate("STATUS"));
+}

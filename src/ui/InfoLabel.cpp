@@ -1,0 +1,51 @@
+#include "InfoLabel.h"
+
+#include "Defines.h"
+#include "ImagePath.h"
+#include "Language.h"
+#include "Logos.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace {
+constexpr int iconSize = 20;
+}
+
+InfoLabel::InfoLabel(const QString& info_text, const QString& /*info_title*/, QWidget* parent)
+    : QWidget(parent), info_text(info_text)
+{
+    setFixedSize(iconSize, iconSize);
+    icon = new QLabel(this);
+    icon->setFixedSize(iconSize, iconSize);
+    icon->setObjectName("icon");
+    // A missing image gives a null pixmap: the label stays blank, which is all we want.
+    icon->setPixmap(QPixmap(ImagePath::file(Logos::info_icon))
+                        .scaled(iconSize, iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(icon);
+
+    // The icon has no visible text, so screen readers and UI tests need a name that does not
+    // change with the language: the help keyword is unique per field.
+    setObjectName("info_label");
+    setAccessibleName(info_text);
+}
+
+void InfoLabel::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    QMessageBox box(this);
+    box.setObjectName("info_box");
+    box.setWindowFlags(box.windowFlags() | Qt::FramelessWindowHint);
+    box.setFont(QFont(Defines::font));
+    box.setStyleSheet("QLabel{font-size: 8pt;}");
+    box.setIcon(QMessageBox::Information);
+    box.setText(Language::instance().translate(info_text));
+    box.setStandardButtons(QMessageBox::Close);
+    box.exec();
+}
