@@ -1,0 +1,287 @@
+#include "Client.h"
+
+#include "ConnectionError.h"
+#include "CustomPrint.h"
+#include "Defines.h"
+#include "Language.h"
+#include "MeasurementDecoder.h"
+
+#include <exception>
+
+namespace {
+
+QString tr(const char* keyword)
+{
+    return Language::instance().translate(QString::fromLatin1(keyword));
+}
+
+void printKey(const char* keyword)
+{
+    custom_print(tr(keyword));
+}
+
+}  // namespace
+
+Client& Client::instance()
+{
+    static Client client;
+    return client;
+}
+
+Client::Client() : hardwareModelNames_(Language::instance().translate(Defines::hardwareModels)) {}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+void Client::connect(int unitAddress, const QString& port, int baudrate)
+{
+    stale_counter = 0;
+    unit = unitAddress;
+    {
+        std::lock_guard<std::mutex> guard(connection_lock);
+        port_ = port;
+    }
+    baudrate_ = baudrate;
+    // The downloader may be inside a transaction on the old master: replace it under the bus lock.
+    std::lock_guard<std::mutex> bus(lock);
+    connected = transport_.openRtu(port.toStdString(), baudrate, std::chrono::milliseconds(350));
+}
+
+void Client::connect(const QString& unitText, const QString& port, int baudrate)
+{
+    bool ok = false;
+    const int value = unitText.trimmed().toInt(&ok);
+    if (!ok) {
+        connected = false;
+        return;
+    }
+    connect(value, port, baudrate);
+}
+
+void Client::connect_tcp(const QString& address, const QString& port, int /*baudrate*/)
+{
+    std::lock_guard<std::mutex> bus(lock);
+    connected = transport_.openTcp(address.toStdString(), port.toStdString());
+}
+
+void Client::disconnect()
+{
+    if (!connected)
+        return;
+    std::lock_guard<std::mutex> bus(lock);
+    transport_.close();
+    connected = false;
+}
+
+QString Client::get_port() const
+{
+    std::lock_guard<std::mutex> guard(connection_lock);
+    return port_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Login state
+
+void Client::set_Nimbo_password(const PasswordRegisters& registers)
+{
+    std::lock_guard<std::mutex> guard(password_lock);
+    Nimbo_password = registers;
+}
+
+Client::PasswordRegisters Client::get_Nimbo_password() const
+{
+    std::lock_guard<std::mutex> guard(password_lock);
+    return Nimbo_password;
+}
+
+void Client::set_GUI_password(const PasswordRegisters& registers)
+{
+    std::lock_guard<std::mutex> guard(password_lock);
+    GUI_password = registers;
+}
+
+Client::PasswordRegisters Client::get_GUI_password() const
+{
+    std::lock_guard<std::mutex> guard(password_lock);
+    return GUI_password;
+}
+
+void Client::set_raw_passwords(const QString& gui, const QString& level0)
+{
+    std::lock_guard<std::mutex> guard(password_lock);
+    raw_passwords_ = {gui, level0};
+}
+
+RawPasswords Client::get_raw_passwords() const
+{
+    std::lock_guard<std::mutex> guard(password_lock);
+    return raw_passwords_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polling
+
+int Client::getData(const GuiDateTime& /*GUI_datetime*/)
+{
+    if (!connected)
+        return stale_counter;
+    std::lock_guard<std::mutex> bus(lock);
+    // A logout may have closed the connection while this poll waited for the bus.
+    if (!connected)
+        return stale_counter;
+    try {
+        RegisterImage image{};
+        bool complete = true;
+        for (int block = 0; block < 3; ++block) {
+            // Every block is asked for even after a failed one; ConnectionError leaves from here.
+            const TransportResponse response = transport_.readInputRegisters(unit, block * 100, 100);
+            if (response.isError() || response.registers.size() != 100)
+                complete = false;
+            else
+                std::copy(response.registers.begin(), response.registers.end(), image.begin() + block * 100);
+        }
+        if (!complete) {
+            ++stale_counter;
+            printKey("WarnStaleData");
+            return stale_counter;
+        }
+        stale_counter = 0;
+
+        DecodeContext context;
+        context.settingsRefreshed = settings_refreshed;
+        context.hardwareModelNames = hardwareModelNames_;
+        context.translate = [](const QString& keyword) { return Language::instance().translate(keyword); };
+        DecodeResult result = MeasurementDecoder::decode(image, get_validation_running(), context);
+
+        if (result.tcId || result.boardId || result.inputs) {
+            std::lock_guard<std::mutex> guard(device_ids_lock);
+            if (result.tcId)
+                tc_id = *result.tcId;
+            if (result.boardId)
+                Nimbo_board_ID_str = *result.boardId;
+            if (result.inputs)
+                inputs_list = result.inputs;
+        }
+        if (result.serialNumber)
+            set_Nimbo_serial_number(*result.serialNumber);
+        if (result.hardwareKeyword)
+            Language::instance().setHardwareName(*result.hardwareKeyword);
+        if (result.passwordResult)
+            set_Nimbo_password_result(result.passwordResult);
+        if (result.flags) {
+            set_sensor_boosting(result.flags->sensorBoosting);
+            CO2Zeroed = result.flags->CO2Zeroed;
+            CO2Spanned = result.flags->CO2Spanned;
+            CH4Zeroed = result.flags->CH4Zeroed;
+            CH4Spanned = result.flags->CH4Spanned;
+        }
+        for (const QString& warning : result.warnings)
+            custom_print(warning);
+        if (!result.error.isEmpty())
+            custom_print(result.error);
+        if (result.settings) {
+            std::lock_guard<std::mutex> guard(settings_lock);
+            settings_list = std::move(result.settings);
+            settings_refreshed = true;
+        }
+        if (result.snapshot && !result.snapshot->DataDict.empty() && !result.snapshot->ParamDict.empty()) {
+            std::lock_guard<std::mutex> guard(buffer_lock);
+            buffer_data = std::move(*result.snapshot);
+        }
+    } catch (const ConnectionError&) {
+        throw;
+    } catch (const std::exception& error) {
+        custom_print(QString::fromUtf8(error.what()));
+    }
+    return stale_counter;
+}
+
+MeasurementSnapshot Client::provideData(const GuiDateTime& /*GUI_datetime*/)
+{
+    std::lock_guard<std::mutex> guard(buffer_lock);
+    return buffer_data;
+}
+
+QString Client::get_tc_id() const
+{
+    std::lock_guard<std::mutex> guard(device_ids_lock);
+    return tc_id;
+}
+
+QString Client::get_Nimbo_board_ID_str() const
+{
+    std::lock_guard<std::mutex> guard(device_ids_lock);
+    return Nimbo_board_ID_str;
+}
+
+std::optional<std::array<double, 3>> Client::get_inputs_list() const
+{
+    std::lock_guard<std::mutex> guard(device_ids_lock);
+    return inputs_list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locked accessors
+
+namespace {
+
+template <typename T>
+T lockedCopy(std::mutex& mutex, const T& field)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return field;
+}
+
+template <typename T>
+void lockedAssign(std::mutex& mutex, T& field, T value)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    field = std::move(value);
+}
+
+}  // namespace
+
+bool Client::get_validation_running() const { return lockedCopy(validation_lock, validation_running); }
+void Client::set_validation_running(bool value) { lockedAssign(validation_lock, validation_running, value); }
+bool Client::get_password_OK() const { return lockedCopy(password_OK_lock, password_OK); }
+void Client::set_password_OK(bool value) { lockedAssign(password_OK_lock, password_OK, value); }
+std::optional<int> Client::get_Nimbo_password_result() const { return lockedCopy(Nimbo_password_result_lock, Nimbo_password_result); }
+void Client::set_Nimbo_password_result(std::optional<int> value) { lockedAssign(Nimbo_password_result_lock, Nimbo_password_result, value); }
+bool Client::get_sensor_boosting() const { return lockedCopy(boost_lock, sensor_boosting); }
+void Client::set_sensor_boosting(bool value) { lockedAssign(boost_lock, sensor_boosting, value); }
+bool Client::get_log_format() const { return lockedCopy(log_format_lock, comma_period); }
+void Client::set_log_format(bool value) { lockedAssign(log_format_lock, comma_period, value); }
+int Client::get_log_granularity() const { return lockedCopy(log_granularity_lock, granularity); }
+void Client::set_log_granularity(int value) { lockedAssign(log_granularity_lock, granularity, value); }
+bool Client::get_is_logging() const { return lockedCopy(logging_lock, logging); }
+void Client::set_is_logging(bool value) { lockedAssign(logging_lock, logging, value); }
+
+QString Client::get_Nimbo_serial_number() const
+{
+    std::lock_guard<std::mutex> guard(Nimbo_serial_number_lock);
+    return Nimbo_serial_number;
+}
+
+void Client::set_Nimbo_serial_number(const QString& value)
+{
+    std::lock_guard<std::mutex> guard(Nimbo_serial_number_lock);
+    Nimbo_serial_number = value;
+}
+
+std::optional<SettingsSnapshot> Client::get_settings_list() const
+{
+    std::lock_guard<std::mutex> guard(settings_lock);
+    return settings_list;
+}
+
+std::optional<QString> Client::get_log_file_name() const
+{
+    std::lock_guard<std::mutex> guard(log_name_lock);
+    return log_file;
+}
+
+void Client::set_log_file_name(const QString& value)
+{
+    std::lock_guard<std::mutex> guard(log_name_lock);
+    log_file = value;
+}

@@ -1,0 +1,222 @@
+#pragma once
+#include "CommandResult.h"
+#include "MeasurementSnapshot.h"
+#include "ModbusTransport.h"
+#include "SettingsSnapshot.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+// PC clock texts of a polling tick: date "%Y:%m:%d", time "%H:%M:%S".
+struct GuiDateTime {
+    QString date;
+    QString time;
+};
+
+// The two passwords as typed, remembered after a level-0 login for the login form.
+struct RawPasswords {
+    QString gui;
+    QString level0;
+};
+
+// Configuration staged by the configuration form and written by apply_config. The last three are
+// written only when their setter was called since the previous apply.
+struct ConfigStaging {
+    long long unit = 0;
+    long long reference_condition = 0;
+    long long moving_avg_modbus = 0;
+    long long moving_avg_number_modbus = 0;
+    long long moving_avg_analog = 0;
+    long long moving_avg_number_analog = 0;
+    long long composition_range = 0;
+    long long mn_model = 1;
+    long long analog_output = 0;
+    bool custom_analog_bound = false;
+    double custom_analog_min = 0;
+    double custom_analog_max = 0;
+    double avg_granularity = 30;
+    long long modbus_address = 18;
+    long long system_serial = 0;
+    bool avg_granularity_supplied = false;
+    bool modbus_address_supplied = false;
+    bool system_serial_supplied = false;
+};
+
+// External H2 inputs staged by the input page.
+struct InputsStaging {
+    double ExtH2WIS = 0;
+    double ExtH2HHV = 0;
+    double ExtH2Den = 0;
+};
+
+// The one device client: connection and bus lock, login state, the latest measurement snapshot,
+// configuration staging, logging and boost state.
+//
+// Lock order: `lock` (the bus) first, then at most one field lock; a field lock is never held
+// while another lock is taken, and no path takes `lock` while holding a field lock.
+class Client {
+public:
+    static Client& instance();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // --- Connection ---------------------------------------------------------------------------
+    void connect(int unit, const QString& port, int baudrate = 19200);
+    void connect(const QString& unit, const QString& port, int baudrate = 19200);
+    void connect_tcp(const QString& address, const QString& port, int baudrate = 19200);
+    void disconnect();
+
+    std::atomic<bool> connected{false};
+    std::atomic<int> unit{18};
+    std::atomic<int> authorization_level{111};
+
+    // The bus: every Modbus transaction of the whole program, and closing the connection.
+    std::mutex lock;
+    // The master; use only while holding `lock`.
+    ModbusTransport& modbus() { return transport_; }
+
+    QString get_port() const;
+    int get_baudrate() const { return baudrate_.load(); }
+
+    // --- Login state --------------------------------------------------------------------------
+    using PasswordRegisters = std::array<uint16_t, 3>;
+    void set_Nimbo_password(const PasswordRegisters& registers);
+    PasswordRegisters get_Nimbo_password() const;
+    void set_GUI_password(const PasswordRegisters& registers);
+    PasswordRegisters get_GUI_password() const;
+    void set_raw_passwords(const QString& gui, const QString& level0);
+    RawPasswords get_raw_passwords() const;
+    QString get_raw_GUI_password() const { return get_raw_passwords().gui; }
+    QString get_raw_level0_password() const { return get_raw_passwords().level0; }
+
+    // --- Polling ------------------------------------------------------------------------------
+    // Reads input registers 0-299 and decodes them; returns the count of stale polls in a row.
+    // Throws ConnectionError when the port or peer is gone.
+    int getData(const GuiDateTime& GUI_datetime = {});
+    // The latest complete snapshot (three empty maps before the first).
+    MeasurementSnapshot provideData(const GuiDateTime& GUI_datetime = {});
+
+    std::atomic<int> stale_counter{0};
+    std::atomic<bool> settings_refreshed{false};
+    std::atomic<bool> reset_graph{false};
+    std::atomic<bool> CO2Zeroed{false};
+    std::atomic<bool> CO2Spanned{false};
+    std::atomic<bool> CH4Zeroed{false};
+    std::atomic<bool> CH4Spanned{false};
+
+    QString get_tc_id() const;
+    QString get_Nimbo_board_ID_str() const;
+    std::optional<std::array<double, 3>> get_inputs_list() const;
+
+    // --- Locked accessors ---------------------------------------------------------------------
+    bool get_validation_running() const;
+    void set_validation_running(bool value);
+    QString get_Nimbo_serial_number() const;
+    void set_Nimbo_serial_number(const QString& value);
+    bool get_password_OK() const;
+    void set_password_OK(bool value);
+    // No value ("Not assigned") before the first decode.
+    std::optional<int> get_Nimbo_password_result() const;
+    void set_Nimbo_password_result(std::optional<int> value);
+    // No value before the first settings snapshot.
+    std::optional<SettingsSnapshot> get_settings_list() const;
+    bool get_sensor_boosting() const;
+    void set_sensor_boosting(bool value);
+    std::optional<QString> get_log_file_name() const;
+    void set_log_file_name(const QString& value);
+    bool get_log_format() const;
+    void set_log_format(bool comma);
+    int get_log_granularity() const;
+    void set_log_granularity(int seconds);
+    bool get_is_logging() const;
+    void set_is_logging(bool value);
+
+    // --- Device commands (GUI thread) ---------------------------------------------------------
+    CommandResult setTime(const QDateTime& time_to_set);
+    CommandResult zero_CO2_sensor();
+    CommandResult span_CO2_sensor(double pMolePercent);
+    CommandResult zero_CH4_sensor();
+    CommandResult span_CH4_sensor(double pMolePercent);
+    CommandResult apply_config();
+    CommandResult apply_inputs();
+    CommandResult set_DAC_calibration(int min_DAC, int max_DAC);
+    CommandResult set_DAC_test_code(int code_DAC, bool enable = true);
+
+    // Staging setters. Those taking text return false on text that is not a number and keep the
+    // previous value of the field that failed.
+    void setUnitSelection(int index);
+    void setReferenceConditionSelection(int index);
+    bool setMoving_AVG_Modbus(int state, const QString& count);
+    bool setMoving_AVG_Analog(int state, const QString& count);
+    void setCompositionRangeSelection(const QString& model_text);
+    void setMNcalcSelection(int index);
+    void setAnalogOutputSelection(int index);
+    void setCustomAnalogBounds(bool flag);
+    bool setCustomAnalogMin(const QString& text);
+    bool setCustomAnalogMax(const QString& text);
+    void setAvgGranularitySelection(double value);
+    void setModbusAddressSelection(long long address);
+    void SetModbusSystemSerial(long long value);
+    bool setExtH2(const QString& wis, const QString& hhv, const QString& den);
+
+    ConfigStaging get_apply_dict() const { return apply_dict; }
+    InputsStaging get_applyInputs_dict() const { return applyInputs_dict; }
+
+private:
+    Client();
+
+    // Bus helpers; callers hold `lock`.
+    TransportResponse write(int address, std::span<const uint16_t> values);
+    TransportResponse openWindow();   // the level password into registers 100-102
+    TransportResponse closeWindow();  // 0, 0, 0 there
+    CommandResult zeroCommand(uint16_t code, const char* confirmation);
+    CommandResult spanCommand(double pMolePercent, uint16_t code, const char* confirmation);
+
+    ModbusTransport transport_;
+    const QStringList hardwareModelNames_;  // translated once, at construction
+
+    // Field locks, each guarding the fields listed after it.
+    mutable std::mutex connection_lock;           // port_
+    QString port_;
+    std::atomic<int> baudrate_{19200};
+    mutable std::mutex password_lock;             // Nimbo_password, GUI_password, raw passwords
+    PasswordRegisters Nimbo_password{};
+    PasswordRegisters GUI_password{};
+    RawPasswords raw_passwords_{" ", " "};
+    mutable std::mutex buffer_lock;               // buffer_data
+    MeasurementSnapshot buffer_data;
+    mutable std::mutex validation_lock;           // validation_running
+    bool validation_running = false;
+    mutable std::mutex log_name_lock;             // log_file
+    std::optional<QString> log_file;
+    mutable std::mutex logging_lock;              // logging
+    bool logging = false;
+    mutable std::mutex password_OK_lock;          // password_OK
+    bool password_OK = false;
+    mutable std::mutex boost_lock;                // sensor_boosting
+    bool sensor_boosting = false;
+    mutable std::mutex Nimbo_serial_number_lock;  // Nimbo_serial_number
+    QString Nimbo_serial_number = "Not assigned";
+    mutable std::mutex Nimbo_password_result_lock;  // Nimbo_password_result
+    std::optional<int> Nimbo_password_result;
+    mutable std::mutex settings_lock;             // settings_list
+    std::optional<SettingsSnapshot> settings_list;
+    mutable std::mutex log_format_lock;           // comma_period
+    bool comma_period = true;
+    mutable std::mutex log_granularity_lock;      // granularity
+    int granularity = 1;
+    mutable std::mutex device_ids_lock;           // tc_id, Nimbo_board_ID_str, inputs_list
+    QString tc_id;
+    QString Nimbo_board_ID_str = "0";
+    std::optional<std::array<double, 3>> inputs_list;
+
+    // Staging belongs to the GUI thread, the only caller of setters and commands.
+    ConfigStaging apply_dict;
+    InputsStaging applyInputs_dict;
+};

@@ -1,0 +1,247 @@
+#include "MeasurementDecoder.h"
+
+#include "Defines.h"
+#include "FloatUtility.h"
+#include "NumberText.h"
+
+#include <cmath>
+#include <stdexcept>
+
+const QStringList MeasurementDecoder::swapAnalogOutputValues = {
+    "WIs", "Hs", "Hi", "Density", "RelativeDensity", "Z", "AFR", "SAFR", "MN", "WIi",
+    "CO2", "H2", "O2", "H2S", "Temperature", "Pressure", "N2"};
+
+const QStringList MeasurementDecoder::compositionRange = {
+    "Mix00", "Mix01", "Mix02", "Mix03", "Mix04", "Mix05", "Mix06", "Mix07", "Mix08", "Mix09",
+    "Mix10", "Mix11", "Mix12", "Mix13", "Mix14", "Mix15", "Mix16", "Mix17", "Mix18", "Mix19",
+    "Mix20", "$HW_NAME$Mix21", "Mix22", "Mix23", "Mix24", "Mix25", "Mix26", "Mix27", "Mix28",
+    "Mix29", "Mix30", "Mix31", "Mix32", "Mix33", "Mix34"};
+
+namespace {
+
+// Stops the decode: the poll keeps the previous snapshot.
+class DecodeFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Registers {
+public:
+    explicit Registers(const RegisterImage& image) : r(image) {}
+    uint16_t u16(int address) const { return r[size_t(address)]; }
+    double real(int address) const { return FloatUtility::bits16_to_float(r[size_t(address)], r[size_t(address) + 1]); }
+    uint32_t uint32(int address) const { return FloatUtility::bits16_to_ulong(r[size_t(address)], r[size_t(address) + 1]); }
+
+    // A code used as an index into a table of `size` entries.
+    int code(int address, qsizetype size, const char* what) const
+    {
+        const int value = u16(address);
+        if (value >= size)
+            throw DecodeFailure(std::string(what) + ": register " + std::to_string(address) + " holds "
+                                + std::to_string(value) + ", outside its table");
+        return value;
+    }
+
+    // Integer part of a real; a value with no integer (NaN, infinity, beyond 64 bits) stops the decode.
+    long long integerPart(int address, const char* what) const
+    {
+        const double value = std::trunc(real(address));
+        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+            throw DecodeFailure(std::string(what) + ": registers " + std::to_string(address) + "-"
+                                + std::to_string(address + 1) + " hold no integer");
+        return (long long)value;
+    }
+
+private:
+    const RegisterImage& r;
+};
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, '0');
+}
+
+double measured(const Registers& r, const QString& key)
+{
+    static const std::array<std::pair<const char*, int>, 18> addresses{{
+        {"WIs", 0}, {"Hs", 2}, {"Hi", 4}, {"Density", 6}, {"RelativeDensity", 8}, {"Temperature", 10},
+        {"Pressure", 12}, {"CO2", 14}, {"H2", 16}, {"WIi", 18}, {"Z", 30}, {"AFR", 32}, {"MN", 36},
+        {"N2", 56}, {"Time constant", 84}, {"Transfer", 86}, {"NormalizedViscosity", 96},
+        {"NormalizedThermalConductivity", 98}}};
+    for (const auto& [name, address] : addresses) {
+        if (key == QLatin1String(name))
+            return r.real(address);
+    }
+    return -1.0;  // O2 and H2S are not measured by this sensor
+}
+
+}  // namespace
+
+QString MeasurementDecoder::statusText(uint16_t word)
+{
+    return "0b" + QString::number(word, 2).rightJustified(16, '0') + " - 0x"
+           + QString::number(word, 16).toUpper().rightJustified(4, '0');
+}
+
+QString MeasurementDecoder::referenceText(double t1, double t2)
+{
+    return QString::asprintf("[%g:%g]", t1, t2);
+}
+
+QString MeasurementDecoder::serialText(double value)
+{
+    // The exact integer part, however large (a float serial can exceed any integer type); +0.0
+    // turns a truncated -0 into 0.
+    return QString::asprintf("%.0f", std::trunc(value) + 0.0).rightJustified(7, '0');
+}
+
+QString MeasurementDecoder::sensorIdText(const uint16_t* words)
+{
+    QString hex;
+    for (int i = 0; i < 6; ++i)
+        hex += QString::number(words[i], 16).rightJustified(4, '0');
+    return "0x" + hex.left(22);
+}
+
+DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context)
+{
+    const auto translate = [&context](const QString& keyword) {
+        return context.translate ? context.translate(keyword) : keyword;
+    };
+    const Registers r(image);
+    DecodeResult result;
+    try {
+        MeasurementSnapshot snapshot;
+        const QStringList& valueKeys = validation ? Defines::outputValuesVal : Defines::outputValues;
+        snapshot.DataDict.reserve(size_t(valueKeys.size()));
+        for (const QString& key : valueKeys)
+            snapshot.DataDict.insert(key, measured(r, key));
+
+        const QString timeText = twoDigits(r.u16(51)) + ':' + twoDigits(r.u16(52)) + ':' + twoDigits(r.u16(53));
+        const QString dateText = QString::number(r.u16(48)) + '.' + twoDigits(r.u16(49)) + '.' + twoDigits(r.u16(50));
+        const QString fv_str = QString::number(r.u16(68));
+        SnapshotValue firmware = 0LL;
+        if (fv_str.size() >= 3)
+            firmware = QString("v%1.%2.%3b%4").arg(fv_str[0]).arg(fv_str[1]).arg(fv_str[2]).arg(r.u16(29) & 0x3F);
+        // Firmware 3.x reports the thermal-conductivity sensor ID beside the calibration flags.
+        const bool firmware3 = fv_str.startsWith('3');
+        if (firmware3)
+            result.tcId = sensorIdText(image.data() + 40);
+
+        const double serial = r.real(74);
+        if (!std::isfinite(serial))
+            throw DecodeFailure("serial number: registers 74-75 hold no integer");
+        const QString serialNumber = serialText(serial);
+        result.serialNumber = serialNumber;
+
+        const QString modbusAddress = QString::number(r.u16(71));
+        int model = r.u16(73);
+        if (model < 1 || model > 4)
+            model = 1;
+        const QString& modelKeyword = Defines::hardwareModels[model - 1];
+        const QString modelName = context.hardwareModelNames.size() == Defines::hardwareModels.size()
+                                      ? context.hardwareModelNames[model - 1]
+                                      : translate(modelKeyword);
+        result.hardwareKeyword = modelKeyword;
+        const int passwordResult = r.u16(70);
+        result.passwordResult = passwordResult;
+        const QString reference = referenceText(r.real(21), r.real(23));
+        const QString status1 = statusText(r.u16(46));
+        const QString status2 = statusText(r.u16(47));
+
+        DeviceFlags flags;
+        flags.sensorBoosting = (r.u16(46) & 0x8000) != 0;
+        flags.CO2Zeroed = (r.u16(47) & 0x2000) != 0;
+        flags.CO2Spanned = (r.u16(47) & 0x4000) != 0;
+        flags.CH4Zeroed = (r.u16(40) & 0x0002) != 0;
+        flags.CH4Spanned = (r.u16(40) & 0x0004) != 0;
+        result.flags = flags;
+
+        const double analogMin = NumberText::rounded(r.real(62), 5);
+        const double analogMax = NumberText::rounded(r.real(60), 5);
+        const long long minDAC = r.u16(64);
+        const long long maxDAC = r.u16(65);
+        // Code 0 wraps to the table's last entry, as the lookup always did.
+        const int outputCode = r.u16(66);
+        if (outputCode > swapAnalogOutputValues.size())
+            throw DecodeFailure("4-20mAOutputParameter: register 66 holds " + std::to_string(outputCode)
+                                + ", outside its table");
+        const QString analogOutput = translate(swapAnalogOutputValues[(outputCode + 16) % 17]);
+        const QString movAvgModbus = translate(Defines::averageTypes2[r.code(25, Defines::averageTypes2.size(), "ModbusMovingAverage")]);
+        const QString movAvgAnalog = translate(Defines::averageTypes2[r.code(27, Defines::averageTypes2.size(), "4-20mAMovingAverage")]);
+        QString modelKey = compositionRange[r.code(67, compositionRange.size(), "CorrelativeModel")];
+        // The hardware name of this very decode goes into the model keyword.
+        modelKey.replace("$HW_NAME$", modelKeyword);
+        const QString correlativeModel = translate(modelKey);
+        const QString mnModel = Defines::methane_number[r.code(39, Defines::methane_number.size(), "MNModel")];
+        const long long avgGranularity = r.integerPart(54, "avg_granularity");
+        const long long availableModels = r.u16(72);
+        const long long customModels = r.integerPart(80, "custom_models");
+
+        long long flags1 = 0;
+        long long flags2 = 0;
+        try {
+            flags1 = r.u16(142);
+            flags2 = r.u16(143);
+            result.boardId = QString::number(r.uint32(144));
+            static const std::array<std::pair<int, bool>, 17> rawSources{{
+                {152, true}, {154, true}, {156, true}, {158, true}, {160, true}, {162, false}, {163, false},
+                {164, false}, {165, false}, {166, true}, {168, true}, {170, false}, {171, false},
+                {172, false}, {173, true}, {175, true}, {177, true}}};
+            snapshot.ZelRawDict.reserve(rawSources.size());
+            for (size_t i = 0; i < rawSources.size(); ++i) {
+                const auto [address, isReal] = rawSources[i];
+                const QString& key = Defines::zelRawValues[qsizetype(i)];
+                if (isReal)
+                    snapshot.ZelRawDict.insert(key, r.real(address));
+                else
+                    snapshot.ZelRawDict.insert(key, (long long)r.u16(address));
+            }
+            if (!firmware3)
+                result.tcId = sensorIdText(image.data() + 194);
+            result.inputs = std::array<double, 3>{r.real(277), r.real(279), r.real(281)};
+        } catch (const std::exception& error) {
+            result.warnings.append(QString::fromUtf8(error.what()));
+        }
+
+        const QString tcId = result.tcId.value_or(QString());
+        SnapshotMap& p = snapshot.ParamDict;
+        p.reserve(24);
+        p.insert("ReferenceConditions", reference);
+        p.insert("ViscositySensorID", (long long)r.u16(38));
+        p.insert("TCDSensorID", tcId);
+        p.insert("Status1Register", status1);
+        p.insert("Status2Register", status2);
+        p.insert("QuillonNimboTime", timeText);
+        p.insert("QuillonNimboDate", dateText);
+        p.insert("4mAEquivalent", analogMin);
+        p.insert("20mAEquivalent", analogMax);
+        p.insert("4mACalibrationCounter", minDAC);
+        p.insert("20mACalibrationCounter", maxDAC);
+        p.insert("4-20mAOutputParameter", analogOutput);
+        p.insert("ModbusMovingAverage", movAvgModbus);
+        p.insert("ModbusMovingAverageCount", (long long)r.u16(26));
+        p.insert("4-20mAMovingAverage", movAvgAnalog);
+        p.insert("4-20mAMovingAverageCount", (long long)r.u16(28));
+        p.insert("CorrelativeModel", correlativeModel);
+        p.insert("Unit", (long long)r.u16(20));
+        p.insert("FirmwareVersion", firmware);
+        p.insert("QuillonNimboSerialNumber", serialNumber);
+        p.insert("NimboBoardSerial", result.boardId.value_or(QString("0")));
+        p.insert("QuillonNimboModbusAddress", modbusAddress);
+        p.insert("QuillonNimboHardwareModel", modelName);
+        p.insert("MNModel", mnModel);
+
+        if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105) {
+            result.settings = SettingsSnapshot{
+                timeText, dateText, correlativeModel, reference, (long long)r.u16(20), modbusAddress,
+                movAvgModbus, (long long)r.u16(26), movAvgAnalog, (long long)r.u16(28), analogOutput,
+                analogMin, analogMax, minDAC, maxDAC, availableModels, customModels, avgGranularity,
+                mnModel, serialNumber, fv_str, flags1, flags2};
+        }
+        result.snapshot = std::move(snapshot);
+    } catch (const DecodeFailure& failure) {
+        result.error = QString::fromUtf8(failure.what());
+    }
+    return result;
+}

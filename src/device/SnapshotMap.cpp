@@ -1,0 +1,32 @@
+#include "SnapshotMap.h"
+
+#include <QStringList>
+
+void SnapshotMap::insert(const QString& key, SnapshotValue value)
+{
+    for (Entry& entry : entries_) {
+        if (entry.first == key) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    entries_.emplace_back(key, std::move(value));
+}
+
+const SnapshotValue* SnapshotMap::find(const QString& key) const
+{
+    for (const Entry& entry : entries_) {
+        if (entry.first == key)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+QStringList SnapshotMap::keys() const
+{
+    QStringList list;
+    list.reserve(qsizetype(entries_.size()));
+    for (const Entry& entry : entries_)
+        list.append(entry.first);
+    return list;
+}
