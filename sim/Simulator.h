@@ -1,6 +1,7 @@
 #pragma once
 // In-process sensor simulator: a Modbus RTU/TCP server with the sensor's register map, used by
 // every test and by technicians who want to try the tool without a sensor.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,11 +25,16 @@ struct SimulatorOptions {
     uint32_t serialNumber = 1234567;
     uint32_t boardSerial = 987654321;
     int firmware = 404;
+    int build = 12;              // firmware build, bits 0-5 of input register 29
     int hardwareModel = 1;
     int availableModels = 0;
     double customModels = 0;
     unsigned flags1 = 0;
     unsigned flags2 = 0;
+    int viscositySensorId = 4711;
+    std::array<uint16_t, 6> tcId = {0x0001, 0x2345, 0x6789, 0xABCD, 0xEF01, 0x2300};
+    // Control commands run at start, e.g. "latency 200" or "exception 1 on".
+    std::vector<std::string> startCommands;
 };
 
 struct WriteRecord {
@@ -36,6 +42,7 @@ struct WriteRecord {
     int unit = 0;
     int address = 0;
     std::vector<uint16_t> values;
+    bool accepted = true;        // false: answered with an exception
 };
 
 class Simulator {
