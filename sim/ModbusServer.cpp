@@ -43,8 +43,10 @@ ModbusServer::~ModbusServer()
         ::close(fd);
     if (listenFd >= 0)
         ::close(listenFd);
-    if (!tcp && ptySlaveFd < 0 && serialFd >= 0 && context)
-        modbus_close(context);  // a serial device: libmodbus restores its settings
+    if (deviceContext) {
+        modbus_close(deviceContext);  // libmodbus restores the device's settings
+        modbus_free(deviceContext);
+    }
     if (ptySlaveFd >= 0) {
         ::close(serialFd);
         ::close(ptySlaveFd);
@@ -104,14 +106,29 @@ bool ModbusServer::openTcp(const SimulatorOptions& options, std::string* error)
 bool ModbusServer::openRtu(const SimulatorOptions& options, std::string* error)
 {
     tcp = false;
-    context = modbus_new_rtu(options.rtuDevice.c_str(), baudRate, 'N', 8, 1);
-    if (!context || modbus_connect(context) != 0) {
+    deviceContext = modbus_new_rtu(options.rtuDevice.c_str(), baudRate, 'N', 8, 1);
+    if (!deviceContext || modbus_connect(deviceContext) != 0) {
         if (error)
             *error = errnoText("cannot open " + options.rtuDevice);
         return false;
     }
-    serialFd = modbus_get_socket(context);
-    return true;
+    serialFd = modbus_get_socket(deviceContext);
+    serialName = options.rtuDevice;
+    if (newSerialContext())
+        return true;
+    if (error)
+        *error = errnoText("cannot create the RTU server");
+    return false;
+}
+
+bool ModbusServer::newSerialContext()
+{
+    if (context)
+        modbus_free(context);
+    context = modbus_new_rtu(serialName.c_str(), baudRate, 'N', 8, 1);
+    if (context)
+        modbus_set_socket(context, serialFd);
+    return context != nullptr;
 }
 
 bool ModbusServer::openPty(const SimulatorOptions& options, std::string* error)
@@ -147,14 +164,12 @@ bool ModbusServer::openPty(const SimulatorOptions& options, std::string* error)
         }
         ptyLink = options.ptyLink;
     }
-    context = modbus_new_rtu(name, baudRate, 'N', 8, 1);
-    if (!context) {
-        if (error)
-            *error = errnoText("cannot create the RTU server");
-        return false;
-    }
-    modbus_set_socket(context, master);
-    return true;
+    serialName = name;
+    if (newSerialContext())
+        return true;
+    if (error)
+        *error = errnoText("cannot create the RTU server");
+    return false;
 }
 
 void ModbusServer::wake()
@@ -239,8 +254,14 @@ void ModbusServer::serve(int fd, bool serial)
     if (serial)
         modbus_set_slave(context, currentUnit());  // libmodbus drops RTU frames of other units
     const int length = modbus_receive(context, query);
-    if (length == 0)
+    if (length == 0) {
+        // Another unit's request. libmodbus would now swallow the next frame as that unit's
+        // answer; with no other device on the line that frame is the next request, so start over
+        // with a fresh context instead.
+        if (serial)
+            newSerialContext();
         return;
+    }
     auto dropClient = [&] {
         ::close(fd);
         std::erase(clients, fd);

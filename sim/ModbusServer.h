@@ -59,10 +59,13 @@ private:
     void serve(int fd, bool serial);
     bool pause(int microseconds);  // false when stopped meanwhile
     void wake();
+    bool newSerialContext();
 
     Handler handler;
     std::function<int()> currentUnit;
     modbus_t* context = nullptr;
+    modbus_t* deviceContext = nullptr;  // RTU on a serial device: owns its settings
+    std::string serialName;
     modbus_mapping_t* mapping = nullptr;
     bool tcp = true;
     bool paceRtu = false;
