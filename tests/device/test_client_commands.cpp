@@ -1,0 +1,294 @@
+#include "ConnectionError.h"
+#include "DeviceTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testsupport;
+using Writes = QList<QPair<int, QList<int>>>;  // address, values
+
+namespace {
+
+enum class Command { ZeroCO2, ZeroCH4, SpanCH4, SetTime, ApplyDefaults, ApplyAll, DACCalibration, DACTestOff, Inputs };
+
+CommandResult run(Client& client, Command command)
+{
+    switch (command) {
+    case Command::ZeroCO2: return client.zero_CO2_sensor();
+    case Command::ZeroCH4: return client.zero_CH4_sensor();
+    case Command::SpanCH4: return client.span_CH4_sensor(1.0);
+    case Command::SetTime: return client.setTime(QDateTime(QDate(2024, 7, 4), QTime(9, 5, 0)));
+    case Command::ApplyDefaults:
+        client.setUnitSelection(0);
+        return client.apply_config();
+    case Command::ApplyAll:
+        client.setUnitSelection(2);
+        client.setMoving_AVG_Modbus(1, "12");
+        client.setMoving_AVG_Analog(2, " 7 ");
+        client.setCompositionRangeSelection("Model Mix06");
+        client.setMNcalcSelection(0);
+        client.setAnalogOutputSelection(16);
+        client.setAvgGranularitySelection(60);
+        client.SetModbusSystemSerial(7654321);
+        client.setModbusAddressSelection(18);
+        client.setCustomAnalogBounds(true);
+        client.setCustomAnalogMin("0");
+        client.setCustomAnalogMax("50");
+        return client.apply_config();
+    case Command::DACCalibration: return client.set_DAC_calibration(810, 3990);
+    case Command::DACTestOff: return client.set_DAC_test_code(800, false);
+    case Command::Inputs:
+        client.setExtH2("1", "2", "0.5");
+        return client.apply_inputs();
+    }
+    return CommandResult::Sent;
+}
+
+QList<int> pw()
+{
+    const auto words = level5();
+    return {words[0], words[1], words[2]};
+}
+const QList<int> closed{0, 0, 0};
+
+}  // namespace
+
+class TestClientCommands : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<nimbo::sim::Simulator> sim;
+    std::unique_ptr<ConsoleCapture> console;
+    Client* client = nullptr;
+
+    Writes writes() const
+    {
+        Writes list;
+        for (const auto& record : sim->writeLog())
+            list.append({record.address, QList<int>(record.values.begin(), record.values.end())});
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(writeLanguageTable(dir.path()));
+        ImagePath::setPath(dir.path());
+        QVERIFY(Language::instance().loaded());
+        client = &Client::instance();
+        nimbo::sim::SimulatorOptions options;
+        options.tcpPort = 0;
+        sim = std::make_unique<nimbo::sim::Simulator>(options);
+        std::string error;
+        QVERIFY2(sim->start(&error), error.c_str());
+        console = std::make_unique<ConsoleCapture>();
+    }
+
+    void init()
+    {
+        client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client->connected);
+        client->set_Nimbo_password(level5());
+        // Staging lives as long as the client: start every case from the same staged values.
+        client->setUnitSelection(0);
+        client->setReferenceConditionSelection(1);
+        client->setMoving_AVG_Modbus(0, "0");
+        client->setMoving_AVG_Analog(0, "0");
+        client->setCompositionRangeSelection("no model");
+        client->setMNcalcSelection(1);
+        client->setAnalogOutputSelection(1);
+        client->setCustomAnalogBounds(false);
+        sim->clearWriteLog();
+        console->take();
+    }
+
+    void cleanup()
+    {
+        client->disconnect();
+        sim->command("latency 0");
+        sim->command("silent off");
+    }
+
+    void commandWrites_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<Writes>("expected");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("zero CO2") << Command::ZeroCO2 << Writes{{100, pw()}, {41, {28001}}, {100, closed}}
+                                  << "Sent zero CO2 command";
+        QTest::newRow("zero CH4") << Command::ZeroCH4 << Writes{{100, pw()}, {41, {28003}}, {100, closed}} << "";
+        QTest::newRow("span CH4") << Command::SpanCH4
+                                  << Writes{{100, pw()}, {52, {0x3F80, 0}}, {52, {0x3F80, 0}}, {41, {28004}}, {100, closed}}
+                                  << "";
+        QTest::newRow("clock") << Command::SetTime << Writes{{100, pw()}, {10, {2024, 7, 4, 9, 5, 0}}, {100, closed}} << "";
+        QTest::newRow("apply staged defaults")
+            << Command::ApplyDefaults
+            << Writes{{100, pw()}, {0, {1, 2}}, {2, {0, 0, 0, 0}}, {18, {0}}, {19, {1}}, {34, {2}}, {100, closed}}
+            << tr("InfoApplyConfig");
+        QTest::newRow("apply everything")
+            << Command::ApplyAll
+            << Writes{{100, pw()}, {0, {3, 2}}, {2, {1, 12, 2, 7}}, {18, {6}}, {19, {0}}, {34, {17}},
+                      {39, {0x4270, 0}}, {112, {0x0074, 0xCBB1}}, {49, {18}}, {35, {0, 0}}, {37, {0x4248, 0}},
+                      {100, closed}}
+            << tr("InfoSetAnalogBounds");
+        QTest::newRow("DAC calibration") << Command::DACCalibration
+                                         << Writes{{100, pw()}, {30, {810, 3990}}, {100, closed}}
+                                         << tr("InfoApplyDACCalibration");
+        QTest::newRow("DAC test off") << Command::DACTestOff
+                                      << Writes{{100, pw()}, {32, {0}}, {33, {800}}, {100, closed}}
+                                      << tr("InfoStoppedAnalogTest");
+        QTest::newRow("external inputs without the window")
+            << Command::Inputs << Writes{{73, {0x3F80, 0}}, {75, {0x4000, 0}}, {77, {0x3F00, 0}}} << "";
+    }
+    void commandWrites()
+    {
+        QFETCH(Command, command);
+        QFETCH(Writes, expected);
+        QFETCH(QString, printed);
+        QCOMPARE(run(*client, command), CommandResult::Sent);
+        QCOMPARE(writes(), expected);
+        if (!printed.isEmpty())
+            QVERIFY2(console->take().contains(printed), qPrintable(printed));
+        for (const auto& record : sim->writeLog())
+            QCOMPARE(record.unit, 18);
+    }
+
+    void spanWaitsHalfASecondTwice()
+    {
+        QCOMPARE(client->span_CO2_sensor(2.5), CommandResult::Sent);
+        QCOMPARE(writes(), (Writes{{100, pw()}, {52, {0x4020, 0}}, {52, {0x4020, 0}}, {41, {28002}}, {100, closed}}));
+        const auto log = sim->writeLog();
+        for (const size_t i : {size_t(2), size_t(3)}) {
+            const double gap = log[i].time - log[i - 1].time;
+            QVERIFY2(gap >= 0.49 && gap < 0.8, qPrintable(QString::number(gap)));
+        }
+        QVERIFY(console->take().contains("Sent span CO2 command"));
+        QVERIFY(sim->writeLog().back().accepted);
+    }
+
+    void suppliedOnlyOnce()
+    {
+        client->setModbusAddressSelection(18);
+        client->setAvgGranularitySelection(120);
+        QCOMPARE(client->apply_config(), CommandResult::Sent);
+        QVERIFY(writes().contains({49, {18}}));
+        sim->clearWriteLog();
+        QCOMPARE(client->apply_config(), CommandResult::Sent);
+        for (const auto& [address, values] : writes())
+            QVERIFY(address != 49 && address != 39 && address != 112);
+    }
+
+    // A late reply makes the open fail: the device saw it, the client gave up waiting.
+    void failedOpen_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<Writes>("expected");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("apply still closes") << Command::ApplyDefaults << Writes{{100, pw()}, {100, closed}}
+                                            << tr("ErrWriteConfig");
+        QTest::newRow("clock stops") << Command::SetTime << Writes{{100, pw()}} << tr("ErrWriteTimeDate");
+        QTest::newRow("DAC calibration closes") << Command::DACCalibration << Writes{{100, pw()}, {100, closed}}
+                                                << tr("ErrWriteDACCalibration");
+        QTest::newRow("DAC test closes") << Command::DACTestOff << Writes{{100, pw()}, {100, closed}}
+                                         << tr("ErrWriteDACOverwrite");
+    }
+    void failedOpen()
+    {
+        QFETCH(Command, command);
+        QFETCH(Writes, expected);
+        QFETCH(QString, error);
+        QVERIFY(sim->command("latency 700"));
+        QCOMPARE(run(*client, command), CommandResult::Rejected);
+        QTRY_COMPARE_WITH_TIMEOUT(writes(), expected, 3000);
+        QCOMPARE(console->count(error), 1);
+    }
+
+    void notConnectedWritesNothing_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<int>("printed");
+        QTest::newRow("zero CO2") << Command::ZeroCO2 << 1;
+        QTest::newRow("span CH4") << Command::SpanCH4 << 1;
+        QTest::newRow("clock") << Command::SetTime << 1;
+        QTest::newRow("apply") << Command::ApplyDefaults << 1;
+        QTest::newRow("DAC calibration") << Command::DACCalibration << 1;
+        QTest::newRow("DAC test") << Command::DACTestOff << 1;
+        QTest::newRow("inputs, silently") << Command::Inputs << 0;
+    }
+    void notConnectedWritesNothing()
+    {
+        QFETCH(Command, command);
+        QFETCH(int, printed);
+        client->disconnect();
+        QCOMPARE(run(*client, command), CommandResult::NotConnected);
+        QCOMPARE(console->count(tr("ConnectFirstText")), printed);
+        QVERIFY(writes().isEmpty());
+    }
+
+    void encodingFailureClosesAndFrees()
+    {
+        QCOMPARE(client->span_CO2_sensor(1e39), CommandResult::EncodingFailed);
+        QCOMPARE(writes(), (Writes{{100, pw()}, {100, closed}}));
+        QVERIFY(client->lock.try_lock());
+        client->lock.unlock();
+
+        sim->clearWriteLog();
+        client->SetModbusSystemSerial(4294967296LL);
+        QCOMPARE(client->apply_config(), CommandResult::EncodingFailed);
+        const Writes log = writes();
+        QCOMPARE(log.back(), (QPair<int, QList<int>>{100, closed}));
+        for (const auto& [address, values] : log)
+            QVERIFY(address != 112);
+        QVERIFY(client->lock.try_lock());
+        client->lock.unlock();
+        client->SetModbusSystemSerial(1);  // leaves a valid serial staged for later cases
+        client->apply_config();
+    }
+
+    void textSettersKeepTheirValue()
+    {
+        QVERIFY(client->setCustomAnalogMin("12.5"));
+        QVERIFY(!client->setCustomAnalogMin("twelve"));
+        QCOMPARE(client->get_apply_dict().custom_analog_min, 12.5);
+        QVERIFY(!client->setMoving_AVG_Modbus(2, "1.5"));
+        QCOMPARE(client->get_apply_dict().moving_avg_modbus, 2LL);
+        QCOMPARE(client->get_apply_dict().moving_avg_number_modbus, 0LL);
+        QVERIFY(client->setExtH2("1", "2", "3"));
+        QVERIFY(!client->setExtH2("4", "x", "6"));
+        const InputsStaging inputs = client->get_applyInputs_dict();
+        QCOMPARE(inputs.ExtH2WIS, 4.0);
+        QCOMPARE(inputs.ExtH2HHV, 2.0);
+        QCOMPARE(inputs.ExtH2Den, 3.0);
+    }
+
+    void compositionRange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qlonglong>("staged");
+        QTest::newRow("Mix06") << "Model Mix06" << 6LL;
+        QTest::newRow("Mix01") << "Model Mix01" << 1LL;
+        QTest::newRow("Mix20") << "Model Mix20" << 20LL;
+        QTest::newRow("Mix21 by hardware name") << "Base blend 21" << 21LL;
+        QTest::newRow("no model") << "Model Mix99" << 0LL;
+    }
+    void compositionRange()
+    {
+        QFETCH(QString, text);
+        QFETCH(qlonglong, staged);
+        Language::instance().setHardwareName("Mix00");
+        client->setCompositionRangeSelection(text);
+        QCOMPARE(client->get_apply_dict().composition_range, staged);
+    }
+
+    void lostConnectionLeavesTheBusFree()
+    {
+        QVERIFY(sim->command("close"));
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, client->zero_CO2_sensor());
+        QVERIFY(client->lock.try_lock());
+        client->lock.unlock();
+        client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QCOMPARE(client->getData(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientCommands)
+#include "test_client_commands.moc"
