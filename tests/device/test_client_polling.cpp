@@ -1,0 +1,180 @@
+#include "ConnectionError.h"
+#include "Defines.h"
+#include "DeviceTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testsupport;
+
+class TestClientPolling : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<nimbo::sim::Simulator> sim;
+    std::unique_ptr<ConsoleCapture> console;
+    Client* client = nullptr;
+
+    void connectTcp()
+    {
+        client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client->connected);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(writeLanguageTable(dir.path()));
+        ImagePath::setPath(dir.path());
+        client = &Client::instance();
+        nimbo::sim::SimulatorOptions options;
+        options.tcpPort = 0;
+        sim = std::make_unique<nimbo::sim::Simulator>(options);
+        std::string error;
+        QVERIFY2(sim->start(&error), error.c_str());
+        console = std::make_unique<ConsoleCapture>();
+    }
+
+    void cleanup()
+    {
+        client->disconnect();
+        for (const char* line : {"exception 1 off", "release all", "silent off"})
+            sim->command(line);
+        client->settings_refreshed = false;
+        client->set_validation_running(false);
+    }
+
+    void singleInstance() { QCOMPARE(&Client::instance(), client); }
+
+    void beforeAnyPollThreeEmptyMaps()
+    {
+        QVERIFY(client->provideData().DataDict.empty());
+        QVERIFY(client->provideData().ParamDict.empty());
+        QVERIFY(!client->get_settings_list().has_value());
+        QCOMPARE(client->getData(), 0);  // not connected: nothing happens
+    }
+
+    void completePoll()
+    {
+        connectTcp();
+        QCOMPARE(client->getData(), 0);
+        const MeasurementSnapshot snapshot = client->provideData();
+        QCOMPARE(snapshot.DataDict.size(), size_t(16));
+        QCOMPARE(snapshot.ParamDict.size(), size_t(24));
+        QCOMPARE(snapshot.ZelRawDict.size(), size_t(17));
+        QCOMPARE(std::get<QString>(*snapshot.ParamDict.find("QuillonNimboSerialNumber")), QString("1234567"));
+        QCOMPARE(std::get<QString>(*snapshot.ParamDict.find("FirmwareVersion")), QString("v4.0.4b12"));
+        QCOMPARE(client->get_Nimbo_serial_number(), QString("1234567"));
+        QCOMPARE(client->get_Nimbo_board_ID_str(), QString("987654321"));
+        QCOMPARE(client->get_tc_id().size(), 24);
+        QVERIFY(client->get_inputs_list().has_value());
+        QCOMPARE(Language::instance().hardwareName(), QString("Mix00"));
+    }
+
+    void validationValueSet()
+    {
+        connectTcp();
+        client->set_validation_running(true);
+        QCOMPARE(client->getData(), 0);
+        QCOMPARE(client->provideData().DataDict.keys(), Defines::outputValuesVal);
+    }
+
+    void staleWhileOneBlockFails()
+    {
+        connectTcp();
+        QCOMPARE(client->getData(), 0);
+        const MeasurementSnapshot before = client->provideData();
+        console->take();
+        QVERIFY(sim->command("exception 1 on"));
+        QVERIFY(sim->command("serial 7654321"));
+        QCOMPARE(client->getData(), 1);
+        QCOMPARE(client->getData(), 2);
+        QCOMPARE(console->count(tr("WarnStaleData")), 2);
+        QCOMPARE(client->provideData(), before);
+        QCOMPARE(client->get_Nimbo_serial_number(), QString("1234567"));
+        QVERIFY(sim->command("exception 1 off"));
+        QCOMPARE(client->getData(), 0);
+        QCOMPARE(client->get_Nimbo_serial_number(), QString("7654321"));
+        QVERIFY(sim->command("serial 1234567"));
+    }
+
+    void codeOutsideItsTableKeepsTheSnapshot()
+    {
+        connectTcp();
+        QCOMPARE(client->getData(), 0);
+        const MeasurementSnapshot before = client->provideData();
+        QVERIFY(sim->command("input 25 7"));
+        QVERIFY(sim->command("input 70 104"));
+        QCOMPARE(client->getData(), 0);
+        QCOMPARE(client->provideData(), before);
+        QCOMPARE(client->get_Nimbo_password_result(), std::optional<int>(104));  // set before the failure
+        QVERIFY(!client->get_settings_list().has_value());
+    }
+
+    void settingsOncePerLogin()
+    {
+        connectTcp();
+        QVERIFY(sim->command("input 70 101"));
+        QCOMPARE(client->getData(), 0);
+        QVERIFY(client->settings_refreshed);
+        const auto first = client->get_settings_list();
+        QVERIFY(first.has_value());
+        QCOMPARE(first->Nimbo_modbus_addr, QString("18"));
+        QVERIFY(sim->command("input 71 42"));
+        QCOMPARE(client->getData(), 0);
+        QCOMPARE(client->get_settings_list(), first);
+        client->settings_refreshed = false;  // what a logout does
+        QCOMPARE(client->getData(), 0);
+        QCOMPARE(client->get_settings_list()->Nimbo_modbus_addr, QString("42"));
+    }
+
+    void lostConnectionGoesToTheCaller()
+    {
+        connectTcp();
+        QCOMPARE(client->getData(), 0);
+        const MeasurementSnapshot before = client->provideData();
+        QVERIFY(sim->command("close"));
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, client->getData());
+        QCOMPARE(client->stale_counter.load(), 0);
+        QCOMPARE(client->provideData(), before);
+        QVERIFY(client->lock.try_lock());
+        client->lock.unlock();
+    }
+
+    void rtuConnectTakesTheUnitText()
+    {
+        client->stale_counter = 5;
+        client->connect(QString("42"), "/dev/nimbo-no-such-port");
+        QVERIFY(!client->connected);
+        QCOMPARE(client->unit.load(), 42);
+        QCOMPARE(client->stale_counter.load(), 0);
+        client->connect(18, "/dev/nimbo-no-such-port");
+        QCOMPARE(client->unit.load(), 18);
+    }
+
+    void rtuRoundTripOverAPseudoTerminal()
+    {
+        nimbo::sim::SimulatorOptions options;
+        options.rtuPty = true;
+        nimbo::sim::Simulator rtu(options);
+        std::string error;
+        QVERIFY2(rtu.start(&error), error.c_str());
+        client->connect(18, QString::fromStdString(rtu.ptyPath()));
+        QVERIFY(client->connected);
+        {
+            std::lock_guard<std::mutex> bus(client->lock);
+            client->modbus().flush();  // a pseudo-terminal may hold bytes from before
+        }
+        QCOMPARE(client->getData(), 0);
+        QCOMPARE(client->provideData().ParamDict.size(), size_t(24));
+        client->set_Nimbo_password(level5());
+        QCOMPARE(client->zero_CH4_sensor(), CommandResult::Sent);
+        const auto log = rtu.writeLog();
+        QCOMPARE(log.size(), size_t(3));
+        QCOMPARE(log[1].address, 41);
+        QCOMPARE(log[1].values, std::vector<uint16_t>{28003});
+        client->disconnect();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientPolling)
+#include "test_client_polling.moc"
