@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Start-up benchmark: time from process launch to the window shown, nimbo against a minimal Qt
+# Widgets program, both measured the same way, median of N runs each, under Xvfb when there is no
+# display. Usage: bench/startup.sh BUILD_DIR [RUNS]
+set -euo pipefail
+bin="${1:-build}/bin"
+runs="${2:-15}"
+measure() {
+  local program=$1 samples=()
+  for _ in $(seq "$runs"); do
+    samples+=("$(NIMBO_BENCH_T0=$(date +%s%N) "$program")")
+  done
+  printf '%s\n' "${samples[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+run_all() {
+  # Warm the file cache once for both.
+  "$bin/bench_startup_minimal" >/dev/null; NIMBO_BENCH_T0=0 "$bin/bench_startup_nimbo" >/dev/null
+  local minimal nimbo
+  minimal=$(measure "$bin/bench_startup_minimal")
+  nimbo=$(measure "$bin/bench_startup_nimbo")
+  echo "minimal Qt window: ${minimal} ms (median of $runs)"
+  echo "nimbo main window: ${nimbo} ms (median of $runs)"
+  awk -v a="$nimbo" -v b="$minimal" 'BEGIN {printf "ratio: %.2f (target <= 1.5)\n", a / b}'
+}
+if [ -z "${DISPLAY:-}" ] && [ "${1:-}" != "--inner" ]; then
+  export -f measure run_all; export bin runs
+  xvfb-run -a bash -c run_all
+else
+  run_all
+fi

@@ -1,0 +1,271 @@
+#include "NimboGUI.h"
+
+#include "CheckID.h"
+#include "Client.h"
+#include "ConnectionFrame.h"
+#include "CredentialStore.h"
+#include "ImagePath.h"
+#include "InMain.h"
+#include "Language.h"
+#include "LoginPage.h"
+#include "Logos.h"
+#include "Menu.h"
+#include "PlaceholderPage.h"
+#include "TextRedirecor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QStringList tabTitleKeys = {"Login", "Settings", "Output", "Input", "Validation", "Information"};
+constexpr int settingsTab = 1;
+constexpr int inputTab = 3;
+
+int previousEdition(int distributor) { return (distributor + 2) % 3; }
+}
+
+QString NimboGUI::settingsOrganisation(int distributor)
+{
+    return Language::name_distributor[size_t(previousEdition(distributor))];
+}
+
+QString NimboGUI::settingsApplication(int distributor)
+{
+    return Language::device_name[size_t(previousEdition(distributor))];
+}
+
+QRect NimboGUI::defaultGeometry(int screenHeight)
+{
+    return QRect(50, 50, 1450, screenHeight > 760 ? 900 : 760);
+}
+
+QPalette NimboGUI::setup_color(int distributor)
+{
+    QPalette palette;
+    auto all = [&palette](QPalette::ColorRole role, QColor color) { palette.setColor(role, color); };
+    auto disabled = [&palette](QPalette::ColorRole role, QColor color) {
+        palette.setColor(QPalette::Disabled, role, color);
+    };
+    const QColor white(255, 255, 255), black(0, 0, 0), red(255, 0, 0);
+    if (distributor == 1) {
+        const QColor navy(0, 33, 71);
+        all(QPalette::Window, navy);
+        all(QPalette::WindowText, white);
+        all(QPalette::Base, navy);
+        all(QPalette::ToolTipBase, black);
+        all(QPalette::ToolTipText, white);
+        all(QPalette::Text, white);
+        all(QPalette::Button, navy);
+        all(QPalette::ButtonText, white);
+        all(QPalette::BrightText, red);
+        all(QPalette::HighlightedText, black);
+        disabled(QPalette::Base, QColor(52, 102, 175));
+        disabled(QPalette::Text, QColor(243, 222, 93));
+        disabled(QPalette::Button, QColor(128, 128, 128));
+        disabled(QPalette::ButtonText, QColor(6, 66, 143));
+        return palette;
+    }
+    const QColor dark(53, 53, 53), blue(42, 130, 218), disabledText(90, 90, 90);
+    all(QPalette::Window, dark);
+    all(QPalette::WindowText, white);
+    all(QPalette::Base, QColor(25, 25, 25));
+    all(QPalette::AlternateBase, dark);
+    all(QPalette::ToolTipBase, black);
+    all(QPalette::ToolTipText, white);
+    all(QPalette::Text, white);
+    all(QPalette::Button, dark);
+    all(QPalette::ButtonText, white);
+    all(QPalette::BrightText, red);
+    all(QPalette::Link, blue);
+    all(QPalette::Highlight, blue);
+    all(QPalette::HighlightedText, black);
+    disabled(QPalette::Base, QColor(49, 49, 49));
+    disabled(QPalette::Text, disabledText);
+    disabled(QPalette::Button, QColor(42, 42, 42));
+    disabled(QPalette::ButtonText, disabledText);
+    disabled(QPalette::Window, QColor(49, 49, 49));
+    disabled(QPalette::WindowText, disabledText);
+    return palette;
+}
+
+NimboGUI::NimboGUI(QApplication& /*app*/, int distributor)
+    : langua(Language::instance(distributor)),
+      logos(Logos::instance(distributor)),
+      settings(std::make_unique<QSettings>(settingsOrganisation(distributor), settingsApplication(distributor))),
+      client(Client::instance()),
+      distributor_(distributor)
+{
+    readLanguageAndConnectionType();
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    auto* contentLayout = new QVBoxLayout(content);
+    tabs = new QTabWidget(content);
+    tabs->setObjectName("tabs");
+    contentLayout->addWidget(tabs);
+    scroll->setWidget(content);
+    setCentralWidget(scroll);
+
+    restoreGeometry();
+    setWindowIcon(QIcon(ImagePath::file(logos.icon_picture)));
+
+    credentials_ = std::make_unique<CredentialStore>(settingsApplication(distributor));
+    const CredentialStore::Passwords remembered = credentials_->load(*settings);
+    client.set_raw_passwords(remembered.gui, remembered.level0);
+
+    connectionFrame = new ConnectionFrame(client);
+    connect(connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, &NimboGUI::accept);
+    connect(connectionFrame, &ConnectionFrame::startCheckSignal, this, &NimboGUI::start_check_signal);
+    connect(connectionFrame, &ConnectionFrame::languageSignal, this, &NimboGUI::update_text);
+
+    loginpage = new LoginPage(client, *connectionFrame, this);
+    connect(connectionFrame, &ConnectionFrame::loginInfoSignal, loginpage, &LoginPage::updateLoginInfo);
+    menu = new Menu(client, *connectionFrame);
+    outputNumerical = new PlaceholderPage("Output", "outputPage");
+    inputPage = new PlaceholderPage("Input", "inputPage");
+    validation = new PlaceholderPage("Validation", "validationPage");
+    infopage = new PlaceholderPage("Information", "informationPage");
+
+    buildTabs();
+
+    onMainThread = new InMain(this);
+    redirector_ = std::make_unique<TextRedirecor>(menu->debugOutput, onMainThread);
+    redirector_->install();
+
+    setWindowTitle(langua.translate("InterfaceTitle"));
+
+    check_ID = new CheckID(this);
+    connect(check_ID, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
+}
+
+NimboGUI::~NimboGUI()
+{
+    // No thread may outlive the objects it touches.
+    if (check_ID) {
+        check_ID->running = false;
+        check_ID->wait();
+    }
+    if (redirector_)
+        redirector_->uninstall();
+    client.disconnect();
+}
+
+void NimboGUI::readLanguageAndConnectionType()
+{
+    // The first value that is missing or unusable ends the reading; the rest keep their defaults.
+    bool ok = false;
+    const int language = settings->value("Language").toString().toInt(&ok);
+    if (!ok || language < 1 || language > 3)
+        return;
+    langua.current_language = language;
+    const int connectionType = settings->value("CommunicationType").toString().toInt(&ok);
+    if (!ok || connectionType < 1 || connectionType > 2)
+        return;
+    langua.current_connection_type = connectionType;
+}
+
+void NimboGUI::restoreGeometry()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect fallback = defaultGeometry(screen ? screen->geometry().height() : 0);
+    const QVariant size = settings->value("window size");
+    const QVariant position = settings->value("window position");
+    const bool usable = size.metaType().id() == QMetaType::QSize && size.toSize().isValid()
+        && position.metaType().id() == QMetaType::QPoint;
+    if (usable) {
+        resize(size.toSize());
+        move(position.toPoint());
+    } else {
+        resize(fallback.size());
+        move(fallback.topLeft());
+    }
+}
+
+void NimboGUI::buildTabs()
+{
+    QWidget* pages[] = {loginpage, menu, outputNumerical, inputPage, validation, infopage};
+    for (int i = 0; i < 6; ++i)
+        tabs->addTab(pages[i], langua.translate(tabTitleKeys[i]));
+    for (int i = 1; i < 6; ++i)
+        tabs->setTabEnabled(i, false);
+}
+
+void NimboGUI::update_text()
+{
+    setWindowTitle(langua.translate("InterfaceTitle"));
+    for (int i = 0; i < 6; ++i)
+        tabs->setTabText(i, langua.translate(tabTitleKeys[i]));
+    connectionFrame->update_text();
+    loginpage->update_text();
+    menu->update_text();
+    outputNumerical->update_text();
+    inputPage->update_text();
+    validation->update_text();
+    infopage->update_text();
+}
+
+void NimboGUI::accept(int level, bool logged_in)
+{
+    for (int i = 1; i < 6; ++i)
+        tabs->setTabEnabled(i, logged_in);
+    if (!logged_in)
+        return;
+    tabs->setTabEnabled(inputTab, level == 4 || level == 5);
+    tabs->setCurrentIndex(settingsTab);
+}
+
+void NimboGUI::activate_tabs(bool activate)
+{
+    tabs->setTabEnabled(settingsTab, activate);
+}
+
+void NimboGUI::start_check_signal(bool start)
+{
+    if (start) {
+        check_ID->running = true;
+        if (!check_ID->isRunning())
+            check_ID->start();
+    } else {
+        check_ID->running = false;
+    }
+}
+
+void NimboGUI::checking_ID(bool sameDevice)
+{
+    if (sameDevice)
+        return;
+    accept(0, false);
+    client.disconnect();
+    connectionFrame->loginButton->setText(langua.translate("Login"));
+    connectionFrame->setInputsEnabled(true);
+    connectionFrame->login_OK = false;
+    connectionFrame->NimboErrorMessageField->setText(langua.translate("ErrWrongNimbo"));
+    loginpage->updateLoginInfo(langua.translate("InfoNotLogin"));
+}
+
+void NimboGUI::saveSettings()
+{
+    settings->setValue("window size", size());
+    settings->setValue("window position", pos());
+    settings->setValue("Language", langua.current_language.load());
+    settings->setValue("CommunicationType", langua.current_connection_type.load());
+    settings->sync();
+    const auto [gui, level0] = client.get_raw_passwords();
+    credentials_->save({gui, level0});
+}
+
+void NimboGUI::closeEvent(QCloseEvent* event)
+{
+    saveSettings();
+    event->accept();
+}

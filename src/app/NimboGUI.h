@@ -1,0 +1,71 @@
+#pragma once
+#include <QMainWindow>
+#include <QPalette>
+#include <QPoint>
+#include <QRect>
+#include <QSettings>
+#include <memory>
+
+class CheckID;
+class Client;
+class ConnectionFrame;
+class CredentialStore;
+class InMain;
+class Language;
+class LoginPage;
+class Logos;
+class Menu;
+class PlaceholderPage;
+class QApplication;
+class QTabWidget;
+class TextRedirecor;
+
+// The main window: owns the client, the connection panel, the six tab pages, the console
+// redirection and the identity watch; restores and saves what the user set last time.
+class NimboGUI : public QMainWindow {
+    Q_OBJECT
+public:
+    NimboGUI(QApplication& app, int distributor);
+    ~NimboGUI() override;
+
+    static QPalette setup_color(int distributor);
+    // Settings store names: the edition row before this build's edition (edition 0 wraps round).
+    static QString settingsOrganisation(int distributor);
+    static QString settingsApplication(int distributor);
+    // Default geometry for a primary screen of the given height.
+    static QRect defaultGeometry(int screenHeight);
+
+    void update_text();
+    void accept(int level, bool logged_in);
+    void start_check_signal(bool start);
+    void activate_tabs(bool activate);
+    void checking_ID(bool sameDevice);
+
+    Language& langua;
+    const Logos& logos;
+    std::unique_ptr<QSettings> settings;
+    QTabWidget* tabs = nullptr;
+    Client& client;
+    ConnectionFrame* connectionFrame = nullptr;
+    LoginPage* loginpage = nullptr;
+    Menu* menu = nullptr;
+    PlaceholderPage* outputNumerical = nullptr;
+    PlaceholderPage* inputPage = nullptr;
+    PlaceholderPage* validation = nullptr;
+    PlaceholderPage* infopage = nullptr;
+    InMain* onMainThread = nullptr;
+    CheckID* check_ID = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void readLanguageAndConnectionType();
+    void restoreGeometry();
+    void buildTabs();
+    void saveSettings();
+
+    int distributor_;
+    std::unique_ptr<CredentialStore> credentials_;
+    std::unique_ptr<TextRedirecor> redirector_;
+};

@@ -1,0 +1,225 @@
+#include "Client.h"
+#include "ConnectionFrame.h"
+#include "Language.h"
+#include "NimboGUI.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir configDir;
+
+    QSettings store() { return QSettings(NimboGUI::settingsOrganisation(1), NimboGUI::settingsApplication(1)); }
+    void clearStore()
+    {
+        QSettings s(NimboGUI::settingsOrganisation(1), NimboGUI::settingsApplication(1));
+        s.clear();
+        s.sync();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+    }
+    void init()
+    {
+        clearStore();
+        Language::instance().current_language = 1;
+        Language::instance().current_connection_type = 2;
+    }
+
+    void palette_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QColor>("color");
+        const int active = QPalette::Active, disabled = QPalette::Disabled;
+        QTest::newRow("1 window") << 1 << active << int(QPalette::Window) << QColor(0, 33, 71);
+        QTest::newRow("1 base disabled") << 1 << disabled << int(QPalette::Base) << QColor(52, 102, 175);
+        QTest::newRow("1 text disabled") << 1 << disabled << int(QPalette::Text) << QColor(243, 222, 93);
+        QTest::newRow("1 button disabled grey") << 1 << disabled << int(QPalette::Button) << QColor(128, 128, 128);
+        QTest::newRow("1 button text disabled") << 1 << disabled << int(QPalette::ButtonText) << QColor(6, 66, 143);
+        QTest::newRow("1 text") << 1 << active << int(QPalette::Text) << QColor(255, 255, 255);
+        QTest::newRow("1 window text disabled keeps all-state white")
+            << 1 << disabled << int(QPalette::WindowText) << QColor(255, 255, 255);
+        QTest::newRow("0 window") << 0 << active << int(QPalette::Window) << QColor(53, 53, 53);
+        QTest::newRow("0 base") << 0 << active << int(QPalette::Base) << QColor(25, 25, 25);
+        QTest::newRow("0 highlight") << 0 << active << int(QPalette::Highlight) << QColor(42, 130, 218);
+        QTest::newRow("2 window text disabled") << 2 << disabled << int(QPalette::WindowText) << QColor(90, 90, 90);
+        QTest::newRow("2 bright text") << 2 << active << int(QPalette::BrightText) << QColor(255, 0, 0);
+    }
+    void palette()
+    {
+        QFETCH(int, edition);
+        QFETCH(int, group);
+        QFETCH(int, role);
+        QFETCH(QColor, color);
+        const QPalette p = NimboGUI::setup_color(edition);
+        QCOMPARE(p.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)), color);
+    }
+    void edition1LeavesHighlightToTheStyle()
+    {
+        QCOMPARE(NimboGUI::setup_color(1).color(QPalette::Highlight), QPalette().color(QPalette::Highlight));
+    }
+
+    void settingsNames_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("organisation");
+        QTest::addColumn<QString>("application");
+        QTest::newRow("maker wraps to last row") << 0 << "Tavrix" << "Tavrix Nimbo";
+        QTest::newRow("this build") << 1 << "Varnholt SA" << "Quillon™ Nimbo";
+        QTest::newRow("edition 2") << 2 << "Dornwald GmbH" << "Korvax";
+    }
+    void settingsNames()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, organisation);
+        QFETCH(QString, application);
+        QCOMPARE(NimboGUI::settingsOrganisation(edition), organisation);
+        QCOMPARE(NimboGUI::settingsApplication(edition), application);
+    }
+
+    void defaultGeometry_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("1080") << 1080 << QRect(50, 50, 1450, 900);
+        QTest::newRow("761") << 761 << QRect(50, 50, 1450, 900);
+        QTest::newRow("760") << 760 << QRect(50, 50, 1450, 760);
+        QTest::newRow("600") << 600 << QRect(50, 50, 1450, 760);
+    }
+    void defaultGeometry()
+    {
+        QFETCH(int, height);
+        QFETCH(QRect, geometry);
+        QCOMPARE(NimboGUI::defaultGeometry(height), geometry);
+    }
+
+    void firstStartUsesDefaults()
+    {
+        NimboGUI window(*qApp, 1);
+        const QRect expected = NimboGUI::defaultGeometry(QGuiApplication::primaryScreen()->geometry().height());
+        QCOMPARE(window.size(), expected.size());
+        QCOMPARE(window.pos(), expected.topLeft());
+        QCOMPARE(window.langua.current_language.load(), 1);
+        QCOMPARE(window.langua.current_connection_type.load(), 2);
+        QCOMPARE(window.tabs->count(), 6);
+        QVERIFY(window.tabs->isTabEnabled(0));
+        for (int i = 1; i < 6; ++i)
+            QVERIFY(!window.tabs->isTabEnabled(i));
+        QCOMPARE(window.windowTitle(), Language::instance().translate("InterfaceTitle"));
+        QCOMPARE(window.tabs->tabText(2), Language::instance().translate("Output"));
+    }
+
+    void storedValuesAreRestoredAndSavedAtClose()
+    {
+        {
+            NimboGUI window(*qApp, 1);
+            window.resize(1000, 700);
+            window.move(120, 80);
+            window.langua.current_language = 3;
+            window.langua.current_connection_type = 1;
+            window.close();
+        }
+        Language::instance().current_language = 1;
+        Language::instance().current_connection_type = 2;
+        NimboGUI window(*qApp, 1);
+        QCOMPARE(window.size(), QSize(1000, 700));
+        QCOMPARE(window.pos(), QPoint(120, 80));
+        QCOMPARE(window.langua.current_language.load(), 3);
+        QCOMPARE(window.langua.current_connection_type.load(), 1);
+    }
+
+    void unusableStoredValuesFallBack()
+    {
+        {
+            QSettings s = store();
+            s.setValue("window size", QSize(900, 600));  // size without a position
+            s.setValue("Language", "German");             // not a whole number
+            s.setValue("CommunicationType", 1);
+        }
+        NimboGUI window(*qApp, 1);
+        const QRect expected = NimboGUI::defaultGeometry(QGuiApplication::primaryScreen()->geometry().height());
+        QCOMPARE(window.size(), expected.size());
+        QCOMPARE(window.pos(), expected.topLeft());
+        QCOMPARE(window.langua.current_language.load(), 1);
+        QCOMPARE(window.langua.current_connection_type.load(), 2);  // reading stopped at Language
+    }
+
+    void tabsFollowTheLevel_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QList<bool>>("enabled");
+        QTest::newRow("level 3") << 3 << true << QList<bool>{true, true, true, false, true, true};
+        QTest::newRow("level 4") << 4 << true << QList<bool>{true, true, true, true, true, true};
+        QTest::newRow("level 5") << 5 << true << QList<bool>{true, true, true, true, true, true};
+        QTest::newRow("level 0") << 0 << true << QList<bool>{true, true, true, false, true, true};
+        QTest::newRow("refused 222") << 222 << false << QList<bool>{true, false, false, false, false, false};
+        QTest::newRow("logged out at 5") << 5 << false << QList<bool>{true, false, false, false, false, false};
+    }
+    void tabsFollowTheLevel()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, loggedIn);
+        QFETCH(QList<bool>, enabled);
+        NimboGUI window(*qApp, 1);
+        window.accept(5, true);  // start from everything enabled
+        window.accept(level, loggedIn);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(window.tabs->isTabEnabled(i), enabled[i]);
+        if (loggedIn)
+            QCOMPARE(window.tabs->currentIndex(), 1);
+    }
+
+    void validationSwitchesTheSettingsTab()
+    {
+        NimboGUI window(*qApp, 1);
+        window.accept(3, true);
+        window.activate_tabs(false);
+        QVERIFY(!window.tabs->isTabEnabled(1));
+        QVERIFY(window.tabs->isTabEnabled(2));
+        window.activate_tabs(true);
+        QVERIFY(window.tabs->isTabEnabled(1));
+    }
+
+    void anotherDeviceLogsOut()
+    {
+        NimboGUI window(*qApp, 1);
+        window.accept(4, true);
+        window.connectionFrame->login_OK = true;
+        window.checking_ID(true);
+        QVERIFY(window.tabs->isTabEnabled(2));
+        window.checking_ID(false);
+        for (int i = 1; i < 6; ++i)
+            QVERIFY(!window.tabs->isTabEnabled(i));
+        QVERIFY(!window.connectionFrame->login_OK);
+        QCOMPARE(window.connectionFrame->NimboErrorMessageField->text(),
+                 Language::instance().translate("ErrWrongNimbo"));
+        QCOMPARE(window.connectionFrame->loginButton->text(), Language::instance().translate("Login"));
+        QVERIFY(!Client::instance().connected);
+    }
+
+    void languageRefreshRetitles()
+    {
+        NimboGUI window(*qApp, 1);
+        window.langua.current_language = 2;
+        window.update_text();
+        QCOMPARE(window.tabs->tabText(1), Language::instance().translate("Settings"));
+        QCOMPARE(window.windowTitle(), Language::instance().translate("InterfaceTitle"));
+        window.langua.current_language = 1;
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
