@@ -23,9 +23,10 @@ InfoLabel::InfoLabel(const QString& info_text, const QString& /*info_title*/, QW
     icon = new QLabel(this);
     icon->setFixedSize(iconSize, iconSize);
     icon->setObjectName("icon");
-    // A missing image gives a null pixmap: the label stays blank, which is all we want.
-    icon->setPixmap(QPixmap(ImagePath::file(Logos::info_icon))
-                        .scaled(iconSize, iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // A missing image leaves the label blank, silently.
+    const QPixmap picture(ImagePath::file(Logos::info_icon));
+    if (!picture.isNull())
+        icon->setPixmap(picture.scaled(iconSize, iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(icon);
