@@ -281,7 +281,9 @@ private slots:
 
     void lostConnectionLeavesTheBusFree()
     {
+        QCOMPARE(client->getData(), 0);  // the simulator has taken the connection
         QVERIFY(sim->command("close"));
+        QTest::qWait(200);  // the simulator drops its connections on its own thread
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->zero_CO2_sensor());
         QVERIFY(client->lock.try_lock());
         client->lock.unlock();

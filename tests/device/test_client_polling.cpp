@@ -133,6 +133,7 @@ private slots:
         QCOMPARE(client->getData(), 0);
         const MeasurementSnapshot before = client->provideData();
         QVERIFY(sim->command("close"));
+        QTest::qWait(200);  // the simulator drops its connections on its own thread
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->getData());
         QCOMPARE(client->stale_counter.load(), 0);
         QCOMPARE(client->provideData(), before);
