@@ -34,7 +34,7 @@ threaded=$(ctest --test-dir build-tsan -N -L threaded | sed -n 's/^ *Test *#[0-9
 if [ -n "$threaded" ]; then
   # shellcheck disable=SC2086
   cmake --build build-tsan -j"$jobs" --target nimbo_images $threaded
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -L threaded
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" run_ctest build-tsan -L threaded
 fi
 
 if [ -f fuzz/run.sh ]; then

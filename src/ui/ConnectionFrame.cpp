@@ -67,3 +67,16 @@ void ConnectionFrame::setInputsEnabled(bool enabled)
     GUIPasswordBox->setEnabled(enabled);
     levelPasswordBox->setEnabled(enabled);
 }
+
+void ConnectionFrame::logout(const QString& message)
+{
+    client.disconnect();
+    login_OK = false;
+    if (!message.isEmpty())
+        NimboErrorMessageField->setText(message);
+    setInputsEnabled(true);
+    update_text();
+    emit loginInfoSignal(language().translate("InfoNotLogin"));
+    emit loginInfoSignalTabs(client.authorization_level, false);
+    emit startCheckSignal(false);
+}

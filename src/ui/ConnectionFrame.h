@@ -18,6 +18,8 @@ public:
     // Enables or disables every input field of the panel (port list, address, connection type,
     // IP address, TCP port, both passwords, language).
     void setInputsEnabled(bool enabled);
+    // Logs out and closes the connection; a non-empty message is shown in the message line.
+    void logout(const QString& message = {});
 
     Client& client;
     bool login_OK = false;
