@@ -137,6 +137,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor)
     infopage = new PlaceholderPage("Information", "informationPage");
 
     buildTabs();
+    loginpage->set_windows_instances(menu, outputNumerical, validation, infopage);
 
     onMainThread = new InMain(this);
     redirector_ = std::make_unique<TextRedirecor>(menu->debugOutput, onMainThread);
@@ -205,7 +206,6 @@ void NimboGUI::update_text()
     setWindowTitle(langua.translate("InterfaceTitle"));
     for (int i = 0; i < 6; ++i)
         tabs->setTabText(i, langua.translate(tabTitleKeys[i]));
-    connectionFrame->update_text();
     loginpage->update_text();
     menu->update_text();
     outputNumerical->update_text();

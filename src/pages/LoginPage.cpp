@@ -1,11 +1,13 @@
 #include "LoginPage.h"
 
 #include "ConnectionFrame.h"
+#include "Defines.h"
 #include "ImagePath.h"
 #include "Language.h"
 #include "Logos.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 
@@ -16,10 +18,17 @@ QLabel* imageLabel(const QString& image, QWidget* parent)
     label->setPixmap(QPixmap(ImagePath::file(image)));  // a missing image leaves it empty
     return label;
 }
+
+QFont textFont()
+{
+    QFont font(Defines::font);
+    font.setPointSize(10);
+    return font;
+}
 }
 
-LoginPage::LoginPage(Client& client, ConnectionFrame& connectionFrame, QWidget* parent)
-    : QWidget(parent), client_(client), connectionFrame_(connectionFrame)
+LoginPage::LoginPage(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent)
+    : QWidget(parent), client(client_), connectionFrame(connectionFrame_)
 {
     setObjectName("loginPage");
     geometry();
@@ -31,31 +40,67 @@ void LoginPage::geometry()
 {
     const Logos& logos = Logos::instance();
     blankLabel_ = imageLabel(logos.blank_image, this);
-    logoLabel_ = imageLabel(logos.long_company_logo, this);
+    logoLabel = imageLabel(logos.long_company_logo, this);
+    logoLabel->setObjectName("logoLabel");
     deviceLabel_ = imageLabel(logos.device_picture, this);
-    infoLabel = new QLabel(this);
-    infoLabel->setObjectName("loginInfoLabel");
-    infoLabel->setWordWrap(true);
+    loginInfoLabel = new QLabel(this);
+    loginInfoLabel->setObjectName("loginInfoLabel");
+    contact_label = new QLabel(this);
+    contact_label->setObjectName("contact_label");
+    contact_label->setFont(textFont());
+    contact_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    copyrightLabel = new QLabel(this);
+    copyrightLabel->setObjectName("copyrightLabel");
+    copyrightLabel->setFont(textFont());
+    copyrightLabel->setWordWrap(true);
 }
 
 void LoginPage::appearance()
 {
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(blankLabel_, 0, 0, Qt::AlignLeft);
-    layout->addWidget(logoLabel_, 0, 1, Qt::AlignCenter);
-    layout->addWidget(deviceLabel_, 0, 2, Qt::AlignRight);
-    layout->addWidget(&connectionFrame_, 1, 1);
-    layout->addWidget(infoLabel, 2, 0, 1, 3, Qt::AlignCenter);
-    layout->setRowStretch(3, 1);
+    auto* header = new QHBoxLayout;
+    header->addWidget(blankLabel_);
+    header->addStretch();
+    header->addWidget(logoLabel);
+    header->addStretch();
+    header->addWidget(deviceLabel_, 0, Qt::AlignRight);
+
+    auto* panelRow = new QHBoxLayout;
+    panelRow->addStretch();
+    panelRow->addWidget(&connectionFrame);
+    panelRow->addStretch();
+
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(header, 0, 0);
+    grid->addItem(new QSpacerItem(20, 20), 1, 0);
+    grid->addLayout(panelRow, 2, 0);
+    grid->addWidget(loginInfoLabel, 3, 0, Qt::AlignHCenter);
+    grid->setRowStretch(4, 1);
+    grid->addWidget(contact_label, 5, 0);
+    grid->addWidget(copyrightLabel, 6, 0);
+    grid->addItem(new QSpacerItem(40, 100), 7, 0);
 }
 
 void LoginPage::update_text()
 {
-    if (!connectionFrame_.login_OK)
-        infoLabel->setText(Language::instance().translate("InfoNotLogin"));
+    // The language can only change while nobody is logged in.
+    const Language& language = Language::instance();
+    loginInfoLabel->setText(language.translate("InfoNotLogin"));
+    connectionFrame.update_text();
+    contact_label->setText(
+        language.translate(Language::contact_distributor[size_t(language.current_distributor)]));
+    copyrightLabel->setText(language.translate("CopyrightText"));
 }
 
 void LoginPage::updateLoginInfo(const QString& text)
 {
-    infoLabel->setText(text);
+    loginInfoLabel->setText(text);
+}
+
+void LoginPage::set_windows_instances(QWidget* menu, QWidget* outputNumerical, QWidget* validation,
+                                      QWidget* infopage)
+{
+    menu_ = menu;
+    outputNumerical_ = outputNumerical;
+    validation_ = validation;
+    infopage_ = infopage;
 }

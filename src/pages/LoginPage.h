@@ -5,7 +5,8 @@ class Client;
 class ConnectionFrame;
 class QLabel;
 
-// The Login tab: the edition's logos around the connection panel and the login information line.
+// The Login tab: the edition's logos around the connection panel, the login status line, the
+// edition's contact text and the notice text.
 class LoginPage : public QWidget {
     Q_OBJECT
 public:
@@ -13,16 +14,23 @@ public:
 
     void update_text();
     void updateLoginInfo(const QString& text);
+    void set_windows_instances(QWidget* menu, QWidget* outputNumerical, QWidget* validation, QWidget* infopage);
 
-    QLabel* infoLabel = nullptr;
+    Client& client;
+    ConnectionFrame& connectionFrame;
+    QLabel* loginInfoLabel = nullptr;
+    QLabel* logoLabel = nullptr;
+    QLabel* contact_label = nullptr;
+    QLabel* copyrightLabel = nullptr;
 
 private:
     void geometry();
     void appearance();
 
-    Client& client_;
-    ConnectionFrame& connectionFrame_;
     QLabel* blankLabel_ = nullptr;
-    QLabel* logoLabel_ = nullptr;
     QLabel* deviceLabel_ = nullptr;
+    QWidget* menu_ = nullptr;
+    QWidget* outputNumerical_ = nullptr;
+    QWidget* validation_ = nullptr;
+    QWidget* infopage_ = nullptr;
 };
