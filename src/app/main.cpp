@@ -33,7 +33,9 @@ int main(int argc, char** argv)
         const QString message = QString("The language table %1 cannot be read (%2). The program cannot run without it.")
                                     .arg(language.filePathLanguages(), language.loadError());
         std::cerr << message.toStdString() << std::endl;
-        QMessageBox::critical(nullptr, "nimbo", message);
+        // Nobody could see or close a box on the offscreen platform (headless runs, tests).
+        if (QGuiApplication::platformName() != "offscreen")
+            QMessageBox::critical(nullptr, "nimbo", message);
         return 1;
     }
 
