@@ -1,0 +1,91 @@
+#pragma once
+#include "MeasurementSnapshot.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class Client;
+class ConnectionFrame;
+class Language;
+class Logos;
+class NumericalData;
+class NumericalParam;
+class QGroupBox;
+class QLabel;
+class dataDownloader;
+class dataProvider;
+
+// The Output tab: the live values with their units and the device information. It owns the two
+// polling threads, so the main loop runs from start-up; it checks on every snapshot that the same
+// device is still answering and ends the login when the link is lost or the data stay stale.
+class OutputNumerical : public QWidget {
+    Q_OBJECT
+public:
+    OutputNumerical(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr);
+    ~OutputNumerical() override;
+
+    void set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation, QWidget* infopage);
+    void update_text();
+    // Clears both threads' running flags and joins them; nothing polls afterwards. Called before
+    // the client and the page go away.
+    void stop_threads();
+
+    // The identity flag, read by the identity watch from its own thread.
+    void set_password_OK_for_Zel_ID(bool setting);
+    bool get_password_OK_for_Zel_ID() const;
+
+    // Text of a measured value at a position of Defines::outputValues, before the marker rules.
+    static QString value_text(int position, const SnapshotValue& value, int unitCode);
+    // Text of a device-information value as the snapshot carries it.
+    static QString param_text(const SnapshotValue& value);
+
+    // GUI thread slots.
+    void updateGraph(const MeasurementSnapshot& data);
+    void setData(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
+    void perform_logout();
+    void perform_logout_stale_data();
+    void updateLoginInfo(const QString& text);
+
+    Client& client;
+    ConnectionFrame& connectionFrame;
+    Language& langua;
+    const Logos& logos;
+    std::unique_ptr<dataProvider> provider;
+    std::unique_ptr<dataDownloader> downloader;
+
+    QLabel* companyLogoLabel = nullptr;
+    QLabel* loginInfoLabel = nullptr;
+    QLabel* deviceLabel = nullptr;
+    QGroupBox* reportedValuesGroup = nullptr;
+    QGroupBox* deviceInformationGroup = nullptr;
+    NumericalData* numericalDataLabels = nullptr;
+    NumericalParam* numericalParamLabels = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void geometry();
+    void control();
+    void appearance();
+    void apply_identity_rule(const SnapshotMap& ParamDict);
+    void apply_markers(int position, bool boosting);
+
+    mutable std::mutex lock_CheckID;  // password_OK_for_Zel_ID
+    bool password_OK_for_Zel_ID = true;
+
+    // GUI thread only.
+    std::optional<QString> Nimbo_serial_number;            // of the previous snapshot
+    std::optional<QString> confirmed_serial_number;        // seen twice in a row, not since replaced
+    int check_password_counter = 0;
+    int unit_code = 1;  // the last unit code a snapshot carried; the unit labels start with code 1
+
+    QPointer<QWidget> menu_;
+    QPointer<QWidget> loginpage_;
+    QPointer<QWidget> validation_;
+    QPointer<QWidget> infopage_;
+};

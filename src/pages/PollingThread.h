@@ -1,0 +1,46 @@
+#pragma once
+#include "Client.h"
+
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// A thread that runs one cycle per second on a fixed grid of the monotonic clock: cycle k starts at
+// base + k s. A cycle that overruns is followed at once by the missed ones, so the number of cycles
+// always matches the elapsed seconds and the period never stretches by the work's duration.
+class PollingThread : public QThread {
+    Q_OBJECT
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit PollingThread(Client& client, QObject* parent = nullptr);
+    ~PollingThread() override;
+
+    // Written by the GUI thread, read by the loop without a lock.
+    std::atomic<bool> running{true};
+
+    // Clears `running` and wakes the thread from its sleep, so it ends after the current cycle.
+    void stop();
+    // stop(), then joins. Classes that override a cycle call it in their own destructor, before
+    // the overriding part of the object is gone.
+    void finish();
+
+    // The wall-clock texts of a tick: date "yyyy:MM:dd", time "HH:mm:ss".
+    static GuiDateTime now_GUI_datetime();
+
+protected:
+    // One cycle of the grid.
+    virtual void cycle(const GuiDateTime& GUI_datetime) = 0;
+    // Cycles at base, base + 1 s, ... while running.
+    void run_grid(Clock::time_point base);
+    // Sleeps until the deadline (not at all when it has passed); false when stopped meanwhile.
+    bool sleep_until(Clock::time_point deadline);
+
+    Client& client;
+
+private:
+    std::mutex sleep_lock;
+    std::condition_variable wake;
+};

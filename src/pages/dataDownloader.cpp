@@ -1,0 +1,34 @@
+#include "dataDownloader.h"
+
+#include "ConnectionError.h"
+#include "CustomPrint.h"
+
+#include <exception>
+
+dataDownloader::dataDownloader(Client& client_, QObject* parent) : PollingThread(client_, parent) {}
+
+dataDownloader::~dataDownloader()
+{
+    finish();
+}
+
+void dataDownloader::run()
+{
+    run_grid(Clock::now());
+}
+
+void dataDownloader::getData(const GuiDateTime& GUI_datetime)
+{
+    if (!client.connected)
+        return;
+    try {
+        if (client.getData(GUI_datetime) > maxStalePolls)
+            emit stale_data_signal();
+    } catch (const ConnectionError& error) {
+        // The client has released the bus lock by now, so the logout this leads to cannot block.
+        custom_print(QString::fromUtf8(error.what()));
+        emit USB_signal();
+    } catch (const std::exception& error) {
+        custom_print("Could not get data. " + QString::fromUtf8(error.what()));
+    }
+}
