@@ -1,0 +1,173 @@
+#include "Client.h"
+#include "ConnectionFrame.h"
+#include "Defines.h"
+#include "Language.h"
+#include "NumericalData.h"
+#include "NumericalParam.h"
+#include "OutputNumerical.h"
+#include "Simulator.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+// The output page with its own polling threads against the simulator on loopback: the client is
+// connected directly and the panel is set as a login would leave it.
+class TestOutputLive : public QObject {
+    Q_OBJECT
+    std::unique_ptr<nimbo::sim::Simulator> sim;
+    Client* client = nullptr;
+    std::unique_ptr<ConnectionFrame> frame;
+    std::unique_ptr<OutputNumerical> page;
+
+    QString value(const QString& key) { return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)]->text(); }
+    QString unit(const QString& key) { return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)]->text(); }
+    QString param(const QString& key) { return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)]->text(); }
+    QString message() { return frame->NimboErrorMessageField->text(); }
+    static QString text(const char* keyword) { return Language::instance().translate(keyword); }
+
+    void login()
+    {
+        client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client->connected);
+        frame->login_OK = true;
+        frame->NimboErrorMessageField->clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Language::instance(1).loaded());
+        Language::instance().current_connection_type = 2;
+        client = &Client::instance();
+        nimbo::sim::SimulatorOptions options;
+        options.tcpPort = 0;
+        sim = std::make_unique<nimbo::sim::Simulator>(options);
+        std::string error;
+        QVERIFY2(sim->start(&error), error.c_str());
+        frame = std::make_unique<ConnectionFrame>(*client);
+    }
+    void init()
+    {
+        // Pinned values, so the shown texts are known.
+        for (const char* line : {"float 2 39.87654", "float 12 1013.25", "float 10 21.5", "float 56 0.6"})
+            QVERIFY(sim->command(line));
+        page = std::make_unique<OutputNumerical>(*client, *frame);
+    }
+    void cleanup()
+    {
+        page.reset();
+        client->disconnect();
+        for (const char* line : {"silent off", "release all", "serial 1234567"})
+            sim->command(line);
+        client->stale_counter = 0;
+    }
+
+    // Must stay first: the client's snapshot buffer is empty only before the first complete poll.
+    void nothingShownBeforeTheFirstCompletePoll()
+    {
+        QVERIFY(sim->command("silent on"));
+        login();
+        QTest::qWait(2500);
+        QCOMPARE(value("Hs"), QString("0"));
+        QCOMPARE(param("QuillonNimboSerialNumber"), QString("0"));
+        QVERIFY(sim->command("silent off"));
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 5000);
+    }
+
+    void liveValuesWithinTwoSeconds()
+    {
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2200);
+        QCOMPARE(unit("Hs"), QString("MJ/m³"));
+        QCOMPARE(value("Pressure"), QString("10.13"));
+        QCOMPARE(unit("Pressure"), QString("mbar"));
+        QCOMPARE(value("Temperature"), QString("21.5"));
+        QCOMPARE(unit("Temperature"), QString("°C"));
+        QCOMPARE(value("N2"), QString("N/A"));
+        QCOMPARE(value("O2"), QString("N/A"));
+        QCOMPARE(param("QuillonNimboSerialNumber"), QString("1234567"));
+        QCOMPARE(param("FirmwareVersion"), QString("v4.0.4b12"));
+        QCOMPARE(param("NimboBoardSerial"), QString("987654321"));
+        QCOMPARE(param("QuillonNimboModbusAddress"), QString("18"));
+        QCOMPARE(param("ViscositySensorID"), QString("4711"));
+        QVERIFY(page->get_password_OK_for_Zel_ID());
+        QVERIFY(client->get_password_OK());
+
+        // The device switched to imperial units.
+        QVERIFY(sim->command("input 20 4"));
+        QVERIFY(sim->command("float 12 14.69594"));
+        QTRY_COMPARE_WITH_TIMEOUT(unit("Pressure"), QString("psi"), 2500);
+        QCOMPARE(value("Pressure"), QString("14.696"));
+        QCOMPARE(value("Hs"), QString("39.876541"));  // the single-precision value to 6 decimals
+    }
+
+    // Another device behind the link: the flag drops for one snapshot, which the identity watch
+    // (asking twice a second) sees, and logging pauses with it.
+    void anotherDeviceTripsTheIdentityFlag()
+    {
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(param("QuillonNimboSerialNumber"), QString("1234567"), 2500);
+        QTest::qWait(1200);  // the number is confirmed once seen twice
+        bool flagDropped = false, logPermissionDropped = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            flagDropped |= !page->get_password_OK_for_Zel_ID();
+            logPermissionDropped |= !client->get_password_OK();
+        });
+        watch.start(100);
+        QVERIFY(sim->command("serial 7654321"));
+        QTRY_VERIFY_WITH_TIMEOUT(flagDropped, 6500);
+        QVERIFY(logPermissionDropped);
+        QCOMPARE(param("QuillonNimboSerialNumber"), QString("7654321"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->get_password_OK_for_Zel_ID(), 1500);
+    }
+
+    void lostTcpConnectionLogsOut()
+    {
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2500);
+        QVERIFY(sim->command("close"));
+        QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrLostTCPPort"), 3000);
+        QVERIFY(!client->connected);
+        QVERIFY(!frame->login_OK);
+    }
+
+    // A silent device times out on every read: each poll is incomplete, and the 21st in a row ends
+    // the login. The labels keep the last values meanwhile.
+    void silentDeviceLogsOutAfterTheTwentyFirstIncompletePoll()
+    {
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2500);
+        QVERIFY(sim->command("silent on"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (message() != text("ErrStaleData") && elapsed.elapsed() < 60000) {
+            QTest::qWait(250);
+            // The count only grows while the device is silent: a logout before 21 would show here.
+            const bool connected = client->connected;
+            const int stale = client->stale_counter;
+            QVERIFY2(connected || stale >= 21, qPrintable(QString("logged out at %1").arg(stale)));
+        }
+        QCOMPARE(message(), text("ErrStaleData"));
+        QVERIFY(client->stale_counter >= 21);
+        QVERIFY(!client->connected);
+        QCOMPARE(value("Hs"), QString("39.877"));
+    }
+
+    // Closing the window destroys the page while the threads work: both are joined promptly.
+    void destroyingThePageJoinsItsThreads()
+    {
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2500);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        page.reset();
+        QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString("%1 ms").arg(elapsed.elapsed())));
+        QVERIFY(client->connected);  // the threads are gone, the client is the owner's to close
+    }
+};
+
+QTEST_MAIN(TestOutputLive)
+#include "test_output_live.moc"

@@ -1,0 +1,251 @@
+#include "ConnectionError.h"
+#include "ImagePath.h"
+#include "Language.h"
+#include "Simulator.h"
+#include "dataDownloader.h"
+#include "dataProvider.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QtTest>
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono;
+using Clock = steady_clock;
+
+namespace {
+
+// A downloader whose cycle only records its start; one chosen cycle can be made slow.
+class TimedDownloader : public dataDownloader {
+public:
+    TimedDownloader(Client& client, int slowCycle, milliseconds slowFor)
+        : dataDownloader(client), slowCycle_(slowCycle), slowFor_(slowFor) {}
+    ~TimedDownloader() override { finish(); }
+
+    void getData(const GuiDateTime&) override
+    {
+        int index = 0;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            starts_.push_back(Clock::now());
+            index = int(starts_.size()) - 1;
+        }
+        if (index == slowCycle_)
+            std::this_thread::sleep_for(slowFor_);
+    }
+    std::vector<Clock::time_point> starts() const
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return starts_;
+    }
+
+private:
+    const int slowCycle_;
+    const milliseconds slowFor_;
+    mutable std::mutex mutex_;
+    std::vector<Clock::time_point> starts_;
+};
+
+// A provider that records each cycle's time stamp and the wall-clock fraction it ran at.
+class StampingProvider : public dataProvider {
+public:
+    explicit StampingProvider(Client& client) : dataProvider(client) {}
+    ~StampingProvider() override { finish(); }
+
+    struct Tick {
+        GuiDateTime stamp;
+        double fraction = 0;
+    };
+    void provideData(const GuiDateTime& GUI_datetime) override
+    {
+        const double wall = duration<double>(system_clock::now().time_since_epoch()).count();
+        std::lock_guard<std::mutex> guard(mutex_);
+        ticks_.push_back({GUI_datetime, wall - std::floor(wall)});
+    }
+    std::vector<Tick> ticks() const
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return ticks_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Tick> ticks_;
+};
+
+double secondsOf(Clock::duration d) { return duration<double>(d).count(); }
+
+}  // namespace
+
+class TestPollingThreads : public QObject {
+    Q_OBJECT
+    std::unique_ptr<nimbo::sim::Simulator> sim;
+    Client* client = nullptr;
+
+    void connectTcp()
+    {
+        client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client->connected);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Language::instance(1).loaded());
+        client = &Client::instance();
+        nimbo::sim::SimulatorOptions options;
+        options.tcpPort = 0;
+        sim = std::make_unique<nimbo::sim::Simulator>(options);
+        std::string error;
+        QVERIFY2(sim->start(&error), error.c_str());
+    }
+
+    void cleanup()
+    {
+        client->disconnect();
+        for (const char* line : {"exception 0 off", "silent off", "release all"})
+            sim->command(line);
+        client->stale_counter = 0;
+    }
+
+    // Cycle k starts at T0 + k s; after an overrun the missed cycles run back to back until the
+    // thread is on its grid again.
+    void downloaderGrid_data()
+    {
+        QTest::addColumn<int>("slowCycle");
+        QTest::addColumn<QList<double>>("expected");
+        QTest::newRow("steady") << -1 << QList<double>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("cycle 1 takes 2.6 s") << 1 << QList<double>{0, 1, 3.6, 3.6, 4, 5};
+    }
+    void downloaderGrid()
+    {
+        QFETCH(int, slowCycle);
+        QFETCH(QList<double>, expected);
+        TimedDownloader downloader(*client, slowCycle, milliseconds(2600));
+        downloader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(downloader.starts().size() >= size_t(expected.size()), 7000);
+        const auto starts = downloader.starts();
+        for (int k = 1; k < expected.size(); ++k) {
+            const double at = secondsOf(starts[size_t(k)] - starts[0]);
+            QVERIFY2(at > expected[k] - 0.005 && at < expected[k] + 0.2,
+                     qPrintable(QString("cycle %1 at %2 s, expected %3 s").arg(k).arg(at).arg(expected[k])));
+        }
+    }
+
+    // The first cycle waits for the middle of a wall-clock second, so the stamps advance by
+    // exactly one second each time.
+    void providerStampsOneSecondApart()
+    {
+        StampingProvider provider(*client);
+        provider.start();
+        QTRY_VERIFY_WITH_TIMEOUT(provider.ticks().size() >= 4, 6000);
+        const auto ticks = provider.ticks();
+        const QRegularExpression date("^\\d{4}:\\d{2}:\\d{2}$"), time("^\\d{2}:\\d{2}:\\d{2}$");
+        QDateTime previous;
+        for (const auto& tick : ticks) {
+            QVERIFY2(tick.fraction > 0.4 && tick.fraction < 0.65, qPrintable(QString::number(tick.fraction)));
+            QVERIFY(date.match(tick.stamp.date).hasMatch());
+            QVERIFY(time.match(tick.stamp.time).hasMatch());
+            const QDateTime stamp = QDateTime::fromString(tick.stamp.date + ' ' + tick.stamp.time, "yyyy:MM:dd HH:mm:ss");
+            QVERIFY(stamp.isValid());
+            if (previous.isValid())
+                QCOMPARE(previous.secsTo(stamp), 1);
+            previous = stamp;
+        }
+    }
+
+    // Both threads idle while the client is not connected, even with a snapshot in its buffer;
+    // once connected, the snapshot reaches the receiver as a copy.
+    void idleUntilConnected()
+    {
+        connectTcp();
+        QCOMPARE(client->getData(), 0);
+        client->disconnect();
+        client->stale_counter = 7;
+        int provided = 0, failures = 0;
+        MeasurementSnapshot received;
+        dataProvider provider(*client);
+        dataDownloader downloader(*client);
+        QObject receiver;  // goes first, so no queued call outlives the counters
+        connect(&provider, &dataProvider::data_provided, &receiver, [&](const MeasurementSnapshot& data) {
+            ++provided;
+            received = data;
+        });
+        connect(&downloader, &dataDownloader::USB_signal, &receiver, [&] { ++failures; });
+        connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++failures; });
+        provider.start();
+        downloader.start();
+        QTest::qWait(2500);
+        QCOMPARE(provided, 0);
+        QCOMPARE(failures, 0);
+        QCOMPARE(client->stale_counter.load(), 7);  // no poll ran
+
+        connectTcp();
+        QTRY_VERIFY_WITH_TIMEOUT(provided > 0, 2500);
+        QCOMPARE(received.DataDict.size(), size_t(16));
+        QCOMPARE(client->stale_counter.load(), 0);
+        QCOMPARE(failures, 0);
+    }
+
+    // 20 incomplete polls in a row pass silently, the 21st and every further one signal, a
+    // complete poll ends the run.
+    void staleAfterTheTwentyFirstIncompletePoll()
+    {
+        connectTcp();
+        QVERIFY(sim->command("exception 0 on"));
+        client->stale_counter = 18;
+        int stale = 0;
+        dataDownloader downloader(*client);
+        QObject receiver;
+        connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++stale; });
+        downloader.start();
+        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 20, 4000);
+        QTest::qWait(100);
+        QCOMPARE(stale, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stale >= 1, 2000);
+        QVERIFY(client->stale_counter >= 21);
+        QTRY_VERIFY_WITH_TIMEOUT(stale >= 2, 2000);
+
+        QVERIFY(sim->command("exception 0 off"));
+        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 2500);
+        QTest::qWait(100);
+        const int after = stale;
+        QTest::qWait(1500);
+        QCOMPARE(stale, after);
+    }
+
+    void lostConnectionSignals()
+    {
+        connectTcp();
+        int lost = 0;
+        dataDownloader downloader(*client);
+        QObject receiver;
+        connect(&downloader, &dataDownloader::USB_signal, &receiver, [&] { ++lost; });
+        downloader.start();
+        QTest::qWait(300);
+        QCOMPARE(lost, 0);
+        QVERIFY(sim->command("close"));
+        QTRY_VERIFY_WITH_TIMEOUT(lost >= 1, 2500);
+    }
+
+    // Stopping wakes both threads from their sleep: neither waits out its second.
+    void stopIsPrompt()
+    {
+        connectTcp();
+        dataProvider provider(*client);
+        dataDownloader downloader(*client);
+        provider.start();
+        downloader.start();
+        QTest::qWait(1700);
+        const auto before = Clock::now();
+        provider.stop();
+        downloader.stop();
+        QVERIFY(provider.wait(QDeadlineTimer(1000)));
+        QVERIFY(downloader.wait(QDeadlineTimer(1000)));
+        QVERIFY2(Clock::now() - before < milliseconds(300), "threads slept on after stop");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPollingThreads)
+#include "test_polling_threads.moc"
