@@ -1,0 +1,559 @@
+// The connection and login panel against the in-process simulator over loopback TCP and a
+// pseudo-terminal, with a poller standing in for the downloader thread.
+#include "COMPortThread.h"
+#include "Client.h"
+#include "ConnectionFrame.h"
+#include "DropDownLabel.h"
+#include "Language.h"
+#include "LineLabel.h"
+#include "ModbusAddressThread.h"
+#include "PlaceholderText.h"
+#include "Simulator.h"
+#include "TestPoller.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// Passwords nothing else in the output could contain by chance.
+const QString interfacePassword = "Ifq7Zw";
+const QStringList levelPasswords = {"Lv0kqJ", "Lv1kqJ", "Lv2kqJ", "Lv3kqJ", "Lv4kqJ", "Lv5kqJ"};
+constexpr int loginTimeoutMs = 30000;  // a full login is about 3 s; sanitizer builds are slower
+
+QString text(const char* keyword, const QStringList& values = {})
+{
+    return PlaceholderText::fill(Language::instance().translate(QString::fromLatin1(keyword)), values);
+}
+
+nimbo::sim::SimulatorOptions simulatorOptions()
+{
+    nimbo::sim::SimulatorOptions options;
+    options.tcpPort = 0;
+    options.interfacePassword = interfacePassword.toStdString();
+    options.levelPasswords.clear();
+    for (const QString& password : levelPasswords)
+        options.levelPasswords.push_back(password.toStdString());
+    return options;
+}
+
+// std::cout into a string for the life of the object.
+class ConsoleCapture {
+public:
+    ConsoleCapture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
+    ~ConsoleCapture() { std::cout.rdbuf(previous); }
+    QString text() const { return QString::fromStdString(buffer.str()); }
+
+private:
+    std::stringstream buffer;
+    std::streambuf* previous;
+};
+
+// The object whose accessible name or description is `title`, searched from `root` down.
+QObject* findByTitle(QAccessibleInterface* root, const QString& title)
+{
+    if (!root)
+        return nullptr;
+    if (root->text(QAccessible::Name) == title || root->text(QAccessible::Description) == title)
+        return root->object();
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QObject* found = findByTitle(root->child(i), title))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestConnectionFrame : public QObject {
+    Q_OBJECT
+    Language& language = Language::instance(1);  // before the client, which translates at creation
+    Client& client = Client::instance();
+    std::unique_ptr<TestPoller> poller;
+    std::unique_ptr<nimbo::sim::Simulator> simulator;
+
+    // The panel takes TCP ports 1 to 7999 only, below the ephemeral range: try a few there.
+    bool startSimulator(nimbo::sim::SimulatorOptions options = simulatorOptions())
+    {
+        std::string error;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (options.rtuPty)
+                options.tcpPort = 0;
+            else
+                options.tcpPort = 7000 + int((QCoreApplication::applicationPid() + 17 * attempt) % 1000);
+            simulator = std::make_unique<nimbo::sim::Simulator>(options);
+            if (simulator->start(&error))
+                return true;
+        }
+        qWarning("simulator: %s", error.c_str());
+        return false;
+    }
+
+    // A panel for TCP to the simulator with the given passwords in its boxes.
+    std::unique_ptr<ConnectionFrame> tcpFrame(const QString& gui, const QString& level)
+    {
+        Language::instance().current_connection_type = 2;
+        auto frame = std::make_unique<ConnectionFrame>(client);
+        frame->ipAddressTextBox->lineEdit->setText("127.0.0.1");
+        frame->tcpPortTextBox->lineEdit->setText(QString::number(simulator->tcpPort()));
+        frame->GUIPasswordBox->lineEdit->setText(gui);
+        frame->levelPasswordBox->lineEdit->setText(level);
+        frame->show();
+        return frame;
+    }
+
+    // The password registers were written, and the last write to them put six zeros there.
+    void verifyPasswordsCleared()
+    {
+        const auto log = simulator->writeLog();
+        int lastPasswordWrite = -1;
+        for (int i = 0; i < int(log.size()); ++i)
+            if (log[size_t(i)].address >= 106 && log[size_t(i)].address <= 111)
+                lastPasswordWrite = i;
+        QVERIFY2(lastPasswordWrite >= 0, "no password written");
+        QCOMPARE(log[size_t(lastPasswordWrite)].address, 106);
+        QCOMPARE(log[size_t(lastPasswordWrite)].values, std::vector<uint16_t>(6, 0));
+        for (int address = 106; address <= 111; ++address)
+            QCOMPARE(simulator->holdingRegister(address), uint16_t(0));
+    }
+
+    bool passwordsTouched() const
+    {
+        for (const auto& record : simulator->writeLog())
+            if (record.address >= 100 && record.address <= 111)
+                return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(language.loaded());
+        poller = std::make_unique<TestPoller>(client);
+        poller->begin();
+    }
+    void cleanupTestCase() { poller.reset(); }
+
+    void init()
+    {
+        Language::instance().current_language = 1;
+        client.unit = 18;
+        client.authorization_level = 111;
+        poller->paused = false;
+    }
+    void cleanup()
+    {
+        client.disconnect();
+        client.settings_refreshed = false;
+        simulator.reset();
+    }
+
+    void convertPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QList<int>>("registers");
+        QTest::newRow("first character low") << "ab" << QList<int>{0x6261, 0, 0};
+        QTest::newRow("six characters") << "LEVEL5" << QList<int>{0x454c, 0x4556, 0x354c};
+        QTest::newRow("blanks trimmed") << "  LEVEL5 " << QList<int>{0x454c, 0x4556, 0x354c};
+        // "ä" takes two bytes: six characters, cut to the first six bytes.
+        QTest::newRow("non-ASCII cut to six bytes") << "äääbbb" << QList<int>{0xa4c3, 0xa4c3, 0xa4c3};
+    }
+    void convertPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(QList<int>, registers);
+        const auto converted = ConnectionFrame::convert_password(password);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(int(converted[size_t(i)]), registers[i]);
+    }
+
+    void levelTable_data()
+    {
+        QTest::addColumn<int>("result");  // -1: never decoded
+        QTest::addColumn<int>("level");
+        QTest::newRow("100") << 100 << 0;
+        QTest::newRow("103") << 103 << 3;
+        QTest::newRow("105") << 105 << 5;
+        QTest::newRow("111") << 111 << 111;
+        QTest::newRow("222") << 222 << 222;
+        QTest::newRow("42") << 42 << 333;
+        QTest::newRow("106") << 106 << 333;
+        QTest::newRow("never read") << -1 << 333;
+    }
+    void levelTable()
+    {
+        QFETCH(int, result);
+        QFETCH(int, level);
+        QCOMPARE(ConnectionFrame::levelForResult(result < 0 ? std::nullopt : std::optional<int>(result)), level);
+    }
+
+    void loginAtLevelThreeOverTcpAndLogout()
+    {
+        QVERIFY(startSimulator());
+        auto frame = tcpFrame(interfacePassword, levelPasswords[3]);
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        QSignalSpy check(frame.get(), &ConnectionFrame::startCheckSignal);
+        QSignalSpy info(frame.get(), &ConnectionFrame::loginInfoSignal);
+        QSignalSpy settings(frame.get(), &ConnectionFrame::settingsSignal);
+        QString console;
+        {
+            ConsoleCapture capture;
+            frame->loginButton->click();
+            QVERIFY(!frame->loginButton->isEnabled());  // connecting
+            QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+            console = capture.text();
+        }
+        QCOMPARE(tabs[0], (QList<QVariant>{3, true}));
+        QCOMPARE(check.count(), 1);
+        QCOMPARE(check[0][0].toBool(), true);
+        QCOMPARE(settings.count(), 1);
+        QCOMPARE(settings[0][0].value<SettingsSnapshot>().Nimbo_serial_ID_str, QString("1234567"));
+        QCOMPARE(info.count(), 1);
+        QCOMPARE(info[0][0].toString(), text("InfoLogin", {"1234567", "3"}));
+        QCOMPARE(frame->Nimbo_serial_number, QString("1234567"));
+        QVERIFY(frame->login_OK);
+        QCOMPARE(frame->loginButton->text(), text("Logout"));
+        QVERIFY(frame->NimboErrorMessageField->text().isEmpty());
+        QVERIFY(!frame->GUIPasswordBox->isEnabled());
+        QVERIFY(!frame->ConnectionTypeDropDownLabel->isEnabled());
+        QVERIFY(!frame->com_port_thread->watching());
+        // The level password stays with the client for the protected writes.
+        QCOMPARE(client.get_Nimbo_password(), ConnectionFrame::convert_password(levelPasswords[3]));
+        verifyPasswordsCleared();
+        // Passwords never reach the console, in any form the panel had them in.
+        QVERIFY(console.contains(text("InfoLevel3")));
+        for (const QString& secret : {interfacePassword, levelPasswords[3]})
+            QVERIFY2(!console.contains(secret), qPrintable(console));
+
+        frame->loginButton->click();
+        QCOMPARE(tabs.count(), 2);
+        QCOMPARE(tabs[1], (QList<QVariant>{3, false}));
+        QCOMPARE(check.last()[0].toBool(), false);
+        QCOMPARE(info.last()[0].toString(), text("InfoNotLogin"));
+        QVERIFY(!client.connected);
+        QVERIFY(!client.settings_refreshed);
+        QVERIFY(!frame->login_OK);
+        QCOMPARE(frame->loginButton->text(), text("Login"));
+        QVERIFY(frame->GUIPasswordBox->isEnabled());
+        QVERIFY(frame->com_port_thread->watching());
+    }
+
+    void refusedLogin_data()
+    {
+        QTest::addColumn<QString>("gui");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("grantedLevel");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("wrong level password")
+            << interfacePassword << "Lv9kqJ" << 111 << text("ErrLevelPassNoID") << true;
+        QTest::newRow("wrong interface password")
+            << "Zz9Zz9" << levelPasswords[3] << 222 << text("ErrPassNoID") << true;
+        QTest::newRow("five-character interface password")
+            << "Ifq7Z" << levelPasswords[3] << 111 << text("ErrPass", {"0"}) << false;
+        QTest::newRow("blanks only") << "      " << levelPasswords[3] << 111 << text("ErrPass", {"0"}) << false;
+        QTest::newRow("seven-character level password")
+            << interfacePassword << "Lv3kqJx" << 111 << text("ErrLevelPass", {"0"}) << false;
+    }
+    void refusedLogin()
+    {
+        QFETCH(QString, gui);
+        QFETCH(QString, level);
+        QFETCH(int, grantedLevel);
+        QFETCH(QString, message);
+        QFETCH(bool, written);
+        QVERIFY(startSimulator());
+        auto frame = tcpFrame(gui, level);
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        QSignalSpy check(frame.get(), &ConnectionFrame::startCheckSignal);
+        QSignalSpy settings(frame.get(), &ConnectionFrame::settingsSignal);
+        frame->loginButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+        QCOMPARE(tabs[0], (QList<QVariant>{grantedLevel, false}));
+        QCOMPARE(check[0][0].toBool(), false);
+        QCOMPARE(settings.count(), 0);
+        QCOMPARE(frame->NimboErrorMessageField->text(), message);
+        QCOMPARE(frame->loginButton->text(), text("Login"));
+        QVERIFY(frame->loginButton->isEnabled());
+        QVERIFY(frame->GUIPasswordBox->isEnabled());
+        // A refused attempt leaves the connection open for the next one.
+        QVERIFY(client.connected);
+        if (written)
+            verifyPasswordsCleared();
+        else
+            QVERIFY(!passwordsTouched());
+    }
+
+    void searchFindsTheDeviceAtAnotherAddress()
+    {
+        nimbo::sim::SimulatorOptions options = simulatorOptions();
+        options.unit = 5;
+        QVERIFY(startSimulator(options));
+        auto frame = tcpFrame(interfacePassword, levelPasswords[5]);
+        QCOMPARE(frame->unitTextBox->lineEdit->text(), QString("18"));
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        QString console;
+        {
+            ConsoleCapture capture;
+            frame->loginButton->click();
+            QTRY_COMPARE_WITH_TIMEOUT(frame->loginButton->text(), text("InfoLoginProcess"), loginTimeoutMs);
+            QVERIFY(frame->loginButton->isEnabled());  // it cancels
+            QVERIFY(!frame->PortsDropDownLabel->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+            console = capture.text();
+        }
+        QCOMPARE(tabs[0], (QList<QVariant>{5, true}));
+        QCOMPARE(frame->unitTextBox->lineEdit->text(), QString("5"));
+        QCOMPARE(client.unit.load(), 5);
+        for (int address = 0; address <= 5; ++address)
+            QVERIFY2(console.contains(text("WarnModbus", {"18", QString::number(address)})), qPrintable(console));
+        QVERIFY(!console.contains(text("WarnModbus", {"18", "6"})));
+        QVERIFY(console.contains(text("InfoModbus", {"5"})));
+        verifyPasswordsCleared();
+    }
+
+    void cancelDuringSearchLogsOutAndIgnoresTheLateReport()
+    {
+        nimbo::sim::SimulatorOptions options = simulatorOptions();
+        // The probe is still in flight when the button is pressed; its answer comes late.
+        options.startCommands = {"latency 450"};
+        QVERIFY(startSimulator(options));
+        poller->paused = true;
+        auto frame = tcpFrame(interfacePassword, levelPasswords[5]);
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        QSignalSpy check(frame.get(), &ConnectionFrame::startCheckSignal);
+        frame->loginButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(frame->loginButton->text(), text("InfoLoginProcess"), loginTimeoutMs);
+        QPointer<ModbusAddressThread> search = frame->modbusAddressThread;
+        QVERIFY(search);
+        QSignalSpy report(search.data(), &ModbusAddressThread::modbus_address_signal);
+        QTest::qWait(150);
+        frame->loginButton->click();
+        QCOMPARE(tabs.count(), 1);
+        QCOMPARE(tabs[0][1].toBool(), false);
+        QCOMPARE(check.last()[0].toBool(), false);
+        QVERIFY(!client.connected);
+        QCOMPARE(frame->loginButton->text(), text("Login"));
+        QVERIFY(frame->PortsDropDownLabel->isEnabled());
+
+        // The search answers after all, with the address it found on the closed connection.
+        QTRY_COMPARE_WITH_TIMEOUT(report.count(), 1, loginTimeoutMs);
+        QCOMPARE(report[0][0].toInt(), 18);
+        QTest::qWait(300);
+        QCOMPARE(tabs.count(), 1);
+        QVERIFY(!frame->login_OK);
+        QVERIFY(!passwordsTouched());
+        QVERIFY(frame->NimboErrorMessageField->text().isEmpty());
+        QTRY_VERIFY(search.isNull());  // the thread ended and was disposed of
+    }
+
+    void rtuLoginThroughTypedPseudoTerminal()
+    {
+        nimbo::sim::SimulatorOptions options = simulatorOptions();
+        options.rtuPty = true;
+        QVERIFY(startSimulator(options));
+        Language::instance().current_connection_type = 1;
+        ConnectionFrame frame(client);
+        QVERIFY(!frame.PortsDropDownLabel->isHidden());
+        QVERIFY(frame.ipAddressTextBox->isHidden());
+        frame.PortsDropDownLabel->dropDown->setEditText(QString::fromStdString(simulator->ptyPath()));
+        frame.GUIPasswordBox->lineEdit->setText(interfacePassword);
+        frame.levelPasswordBox->lineEdit->setText(levelPasswords[4]);
+        QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
+        frame.loginButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+        QCOMPARE(tabs[0], (QList<QVariant>{4, true}));
+        QCOMPARE(client.get_port(), QString::fromStdString(simulator->ptyPath()));
+        verifyPasswordsCleared();
+        frame.logout();
+    }
+
+    void serialInputErrors_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no port chosen") << "----" << "18" << text("ErrComPort");
+        QTest::newRow("empty port") << "" << "18" << text("ErrComPort");
+        QTest::newRow("empty address") << "/dev/nimbo-no-such-port" << "" << text("ErrModbusAddressInt");
+        QTest::newRow("address above 255") << "/dev/nimbo-no-such-port" << "256" << text("ErrModbusAddress");
+        QTest::newRow("negative address") << "/dev/nimbo-no-such-port" << "-1" << text("ErrModbusAddress");
+    }
+    void serialInputErrors()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, address);
+        QFETCH(QString, message);
+        Language::instance().current_connection_type = 1;
+        ConnectionFrame frame(client);
+        frame.PortsDropDownLabel->dropDown->setEditText(port);
+        frame.unitTextBox->lineEdit->setText(address);
+        QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
+        QString console;
+        {
+            ConsoleCapture capture;
+            frame.loginButton->click();
+            console = capture.text();
+        }
+        QCOMPARE(tabs.count(), 1);  // decided at once, no wait
+        QCOMPARE(frame.NimboErrorMessageField->text(), message);
+        QCOMPARE(console.contains(text("ErrInvalidConnectionInfoText")), message == text("ErrComPort"));
+        QVERIFY(!client.connected);
+    }
+
+    void listedPortThatCannotBeOpened()
+    {
+        Language::instance().current_connection_type = 1;
+        ConnectionFrame frame(client);
+        frame.update_COM_ports({{"nimbo-missing-b", "second"}, {"nimbo-missing-a", "first adapter"}});
+        QComboBox* ports = frame.PortsDropDownLabel->dropDown;
+        QCOMPARE(ports->count(), 3);
+        QCOMPARE(ports->itemText(0), QString("----"));
+        QCOMPARE(ports->itemText(2), QString("nimbo-missing-a : first adapter"));
+        QCOMPARE(ports->currentIndex(), 0);
+        ports->setCurrentIndex(2);
+        QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
+        frame.loginButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+        QCOMPARE(client.get_port(), QString("nimbo-missing-a"));  // the name, not the entry text
+        QCOMPARE(frame.NimboErrorMessageField->text(), text("ErrModbusFail"));
+        // A new listing empties the choice.
+        frame.update_COM_ports({{"nimbo-missing-a", "first adapter"}});
+        QCOMPARE(ports->count(), 2);
+        QCOMPARE(ports->currentText(), QString("----"));
+    }
+
+    void tcpPortBounds_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("0") << "0";
+        QTest::newRow("8000") << "8000";
+        QTest::newRow("not a number") << "";
+    }
+    void tcpPortBounds()
+    {
+        QFETCH(QString, port);
+        QVERIFY(startSimulator());
+        auto frame = tcpFrame(interfacePassword, levelPasswords[3]);
+        frame->tcpPortTextBox->lineEdit->setText(port);
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        frame->loginButton->click();
+        QCOMPARE(tabs.count(), 1);
+        QVERIFY(frame->NimboErrorMessageField->text().isEmpty());
+        QVERIFY(!client.connected);
+    }
+
+    void logoutShowsTheMessage()
+    {
+        ConnectionFrame frame(client);
+        frame.login_OK = true;
+        frame.com_port_thread->stop();
+        QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
+        QSignalSpy check(&frame, &ConnectionFrame::startCheckSignal);
+        QSignalSpy info(&frame, &ConnectionFrame::loginInfoSignal);
+        client.set_is_logging(true);
+        client.set_validation_running(true);
+        frame.logout(text("ErrLostTCPPort"));
+        QCOMPARE(frame.NimboErrorMessageField->text(), text("ErrLostTCPPort"));
+        QCOMPARE(info[0][0].toString(), text("InfoNotLogin"));
+        QCOMPARE(tabs[0][1].toBool(), false);
+        QCOMPARE(check[0][0].toBool(), false);
+        QVERIFY(!frame.login_OK);
+        QVERIFY(!client.get_is_logging());
+        QVERIFY(!client.get_validation_running());
+        QVERIFY(frame.com_port_thread->watching());
+    }
+
+    void returnInAPasswordBox_data()
+    {
+        QTest::addColumn<QString>("gui");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("level only") << "" << "Lv3kqJ" << true;
+        QTest::newRow("interface only") << "Ifq7Zw" << "" << true;
+        QTest::newRow("both empty") << "" << "" << false;
+    }
+    void returnInAPasswordBox()
+    {
+        QFETCH(QString, gui);
+        QFETCH(QString, level);
+        QFETCH(bool, starts);
+        Language::instance().current_connection_type = 2;
+        ConnectionFrame frame(client);
+        frame.tcpPortTextBox->lineEdit->setText("8000");  // decided at once, without a connection
+        frame.GUIPasswordBox->lineEdit->setText(gui);
+        frame.levelPasswordBox->lineEdit->setText(level);
+        QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
+        QTest::keyClick(frame.levelPasswordBox->lineEdit, Qt::Key_Return);
+        QCOMPARE(tabs.count(), starts ? 1 : 0);
+        QCOMPARE(frame.GUIPasswordBox->lineEdit->text(), starts ? gui + level : QString());
+        QCOMPARE(frame.levelPasswordBox->lineEdit->text(), starts ? gui + level : QString());
+    }
+
+    void connectionTypeAndLanguageChoice()
+    {
+        Language::instance().current_connection_type = 2;
+        ConnectionFrame frame(client);
+        QVERIFY(frame.PortsDropDownLabel->isHidden());
+        QVERIFY(frame.unitTextBox->isHidden());
+        QVERIFY(!frame.ipAddressTextBox->isHidden());
+        QVERIFY(!frame.tcpPortTextBox->isHidden());
+        QCOMPARE(frame.tcpPortTextBox->lineEdit->text(), QString("502"));
+        emit frame.ConnectionTypeDropDownLabel->dropDown->activated(0);
+        QCOMPARE(Language::instance().current_connection_type.load(), 1);
+        QVERIFY(!frame.PortsDropDownLabel->isHidden());
+        QVERIFY(!frame.unitTextBox->isHidden());
+        QVERIFY(frame.ipAddressTextBox->isHidden());
+        QVERIFY(!frame.GUIPasswordBox->isHidden());
+
+        QSignalSpy language(&frame, &ConnectionFrame::languageSignal);
+        connect(&frame, &ConnectionFrame::languageSignal, &frame, &ConnectionFrame::update_text);
+        emit frame.LanguageDropDownLabel->dropDown->activated(1);
+        QCOMPARE(language.count(), 1);
+        QCOMPARE(Language::instance().current_language.load(), 2);
+        QCOMPARE(frame.loginButton->text(), text("Login"));
+        QCOMPARE(frame.GUIPasswordBox->label->text(), text("InterfacePass"));
+        Language::instance().current_language = 1;
+    }
+
+    void everyInputFoundByItsTitle()
+    {
+        Language::instance().current_connection_type = 2;
+        ConnectionFrame frame(client);
+        frame.show();
+        frame.NimboErrorMessageField->setText(text("ErrComPort"));
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&frame);
+        const QList<std::pair<QString, QObject*>> fields = {
+            {text("CommunicationType"), frame.ConnectionTypeDropDownLabel->dropDown},
+            {text("Language"), frame.LanguageDropDownLabel->dropDown},
+            {"IP Address", frame.ipAddressTextBox->lineEdit},
+            {"Port", frame.tcpPortTextBox->lineEdit},
+            {text("COMPorts"), frame.PortsDropDownLabel->dropDown},
+            {text("ModbusAddress"), frame.unitTextBox->lineEdit},
+            {text("InterfacePass"), frame.GUIPasswordBox->lineEdit},
+            {text("LevelPass"), frame.levelPasswordBox->lineEdit},
+            {text("Login"), frame.loginButton},
+            {text("ErrComPort"), frame.NimboErrorMessageField},
+        };
+        // Hidden fields (the serial ones here) are left out of the tree; show them all for the search.
+        frame.PortsDropDownLabel->show();
+        frame.unitTextBox->show();
+        for (const auto& [title, object] : fields) {
+            QObject* found = findByTitle(root, title);
+            QVERIFY2(found, qPrintable(title));
+            // The title may be found on the title label itself; its buddy is the field.
+            if (auto* label = qobject_cast<QLabel*>(found); label && label != frame.NimboErrorMessageField)
+                found = label->buddy();
+            QVERIFY2(found == object, qPrintable(title));
+        }
+    }
+};
+
+QTEST_MAIN(TestConnectionFrame)
+#include "test_connection_frame.moc"
