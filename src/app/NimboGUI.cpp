@@ -10,6 +10,7 @@
 #include "LoginPage.h"
 #include "Logos.h"
 #include "Menu.h"
+#include "OutputNumerical.h"
 #include "PlaceholderPage.h"
 #include "TextRedirecor.h"
 
@@ -131,13 +132,15 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor)
     loginpage = new LoginPage(client, *connectionFrame, this);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, loginpage, &LoginPage::updateLoginInfo);
     menu = new Menu(client, *connectionFrame);
-    outputNumerical = new PlaceholderPage("Output", "outputPage");
+    outputNumerical = new OutputNumerical(client, *connectionFrame);
+    connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical, &OutputNumerical::updateLoginInfo);
     inputPage = new PlaceholderPage("Input", "inputPage");
     validation = new PlaceholderPage("Validation", "validationPage");
     infopage = new PlaceholderPage("Information", "informationPage");
 
     buildTabs();
     loginpage->set_windows_instances(menu, outputNumerical, validation, infopage);
+    outputNumerical->set_windows_instances(menu, loginpage, validation, infopage);
 
     onMainThread = new InMain(this);
     redirector_ = std::make_unique<TextRedirecor>(menu->debugOutput, onMainThread);
@@ -152,6 +155,8 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor)
 NimboGUI::~NimboGUI()
 {
     // No thread may outlive the objects it touches.
+    if (outputNumerical)
+        outputNumerical->stop_threads();
     if (check_ID) {
         check_ID->running = false;
         check_ID->wait();
@@ -267,5 +272,7 @@ void NimboGUI::saveSettings()
 void NimboGUI::closeEvent(QCloseEvent* event)
 {
     saveSettings();
+    // The polling ends with the window: nothing may touch the bus once the close has begun.
+    outputNumerical->stop_threads();
     event->accept();
 }

@@ -15,6 +15,7 @@ class Language;
 class LoginPage;
 class Logos;
 class Menu;
+class OutputNumerical;
 class PlaceholderPage;
 class QApplication;
 class QTabWidget;
@@ -49,7 +50,7 @@ public:
     ConnectionFrame* connectionFrame = nullptr;
     LoginPage* loginpage = nullptr;
     Menu* menu = nullptr;
-    PlaceholderPage* outputNumerical = nullptr;
+    OutputNumerical* outputNumerical = nullptr;
     PlaceholderPage* inputPage = nullptr;
     PlaceholderPage* validation = nullptr;
     PlaceholderPage* infopage = nullptr;
