@@ -1,5 +1,5 @@
 // The connection and login panel against the in-process simulator over loopback TCP and a
-// pseudo-terminal, with a poller standing in for the downloader thread.
+// pseudo-terminal, with the downloader thread polling as in the tool.
 #include "COMPortThread.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
@@ -9,7 +9,7 @@
 #include "ModbusAddressThread.h"
 #include "PlaceholderText.h"
 #include "Simulator.h"
-#include "TestPoller.h"
+#include "dataDownloader.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -75,7 +75,7 @@ class TestConnectionFrame : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);  // before the client, which translates at creation
     Client& client = Client::instance();
-    std::unique_ptr<TestPoller> poller;
+    std::unique_ptr<dataDownloader> downloader;
     std::unique_ptr<nimbo::sim::Simulator> simulator;
 
     // The panel takes TCP ports 1 to 7999 only, below the ephemeral range: try a few there.
@@ -135,20 +135,20 @@ private slots:
     void initTestCase()
     {
         QVERIFY(language.loaded());
-        poller = std::make_unique<TestPoller>(client);
-        poller->begin();
     }
-    void cleanupTestCase() { poller.reset(); }
 
     void init()
     {
         Language::instance().current_language = 1;
         client.unit = 18;
         client.authorization_level = 111;
-        poller->paused = false;
+        // The password result reaches the client through the downloader's polls.
+        downloader = std::make_unique<dataDownloader>(client);
+        downloader->start();
     }
     void cleanup()
     {
+        downloader.reset();
         client.disconnect();
         client.settings_refreshed = false;
         simulator.reset();
@@ -324,7 +324,7 @@ private slots:
         // The probe is still in flight when the button is pressed; its answer comes late.
         options.startCommands = {"latency 450"};
         QVERIFY(startSimulator(options));
-        poller->paused = true;
+        downloader.reset();  // the probe, not a poll, is to hold the bus when the button is pressed
         auto frame = tcpFrame(interfacePassword, levelPasswords[5]);
         QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
         QSignalSpy check(frame.get(), &ConnectionFrame::startCheckSignal);
@@ -427,6 +427,44 @@ private slots:
         frame.update_COM_ports({{"nimbo-missing-a", "first adapter"}});
         QCOMPARE(ports->count(), 2);
         QCOMPARE(ports->currentText(), QString("----"));
+    }
+
+    void portPulledDuringSearch()
+    {
+        nimbo::sim::SimulatorOptions options = simulatorOptions();
+        options.rtuPty = true;
+        options.startCommands = {"silent on"};  // every probe times out: the search goes on
+        QVERIFY(startSimulator(options));
+        Language::instance().current_connection_type = 1;
+        ConnectionFrame frame(client);
+        frame.PortsDropDownLabel->dropDown->setEditText(QString::fromStdString(simulator->ptyPath()));
+        frame.GUIPasswordBox->lineEdit->setText(interfacePassword);
+        frame.levelPasswordBox->lineEdit->setText(levelPasswords[4]);
+        QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
+        frame.loginButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.NimboErrorMessageField->text().startsWith(text("WarnModbus", {"18", "0"})),
+                                 loginTimeoutMs);
+        simulator.reset();  // the far end of the line disappears, as with an adapter pulled out
+        QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+        QCOMPARE(tabs[0][1].toBool(), false);
+        QCOMPARE(frame.NimboErrorMessageField->text(), text("ErrModbusCom"));
+        QVERIFY(!client.connected);  // the next attempt opens the port afresh
+        QCOMPARE(frame.loginButton->text(), text("Login"));
+    }
+
+    void portWatchReportsFromItsThread()
+    {
+        Language::instance().current_connection_type = 1;
+        ConnectionFrame frame(client);
+        const ComPortList plugged = {{"ttyNIMBO7", "USB adapter"}};
+        // The watch's report crosses from its own thread.
+        std::unique_ptr<QThread> reporter(
+            QThread::create([&frame, plugged] { emit frame.com_port_thread->COM_signal(plugged); }));
+        reporter->start();
+        reporter->wait();
+        QTRY_COMPARE(frame.comports, plugged);
+        QCOMPARE(frame.PortsDropDownLabel->dropDown->count(), 2);
+        QCOMPARE(frame.PortsDropDownLabel->dropDown->itemText(1), QString("ttyNIMBO7 : USB adapter"));
     }
 
     void tcpPortBounds_data()
