@@ -148,7 +148,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor)
 
     setWindowTitle(langua.translate("InterfaceTitle"));
 
-    check_ID = new CheckID(this);
+    check_ID = new CheckID(*outputNumerical, this);
     connect(check_ID, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
 }
 
@@ -158,7 +158,7 @@ NimboGUI::~NimboGUI()
     if (outputNumerical)
         outputNumerical->stop_threads();
     if (check_ID) {
-        check_ID->running = false;
+        check_ID->shutdown();
         check_ID->wait();
     }
     if (redirector_)

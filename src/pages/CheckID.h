@@ -1,18 +1,42 @@
 #pragma once
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
-// Device identity watch: while running it reports whether the device behind the connection is
-// still the one logged in to. The check itself arrives with the output page's identity rule.
+class OutputNumerical;
+
+// Device identity watch: after a start delay, asks the output page twice a second whether the
+// device answering is still the one logged in to, and reports once when it is not.
 class CheckID : public QThread {
     Q_OBJECT
 public:
-    explicit CheckID(QObject* parent = nullptr) : QThread(parent) {}
-    std::atomic<bool> running{false};
+    using Duration = std::chrono::milliseconds;
+    explicit CheckID(const OutputNumerical& outputNumerical, QObject* parent = nullptr,
+                     Duration startDelay = std::chrono::seconds(10),
+                     Duration checkPeriod = std::chrono::milliseconds(500));
+    ~CheckID() override;
+
+    // Cleared to stop the watch; it ends after its current wait.
+    std::atomic<bool> running{true};
+    // Ends the thread now, even in the middle of a wait (window closing).
+    void shutdown();
 
 signals:
     void my_signal(bool sameDevice);
 
 protected:
-    void run() override {}
+    void run() override;
+
+private:
+    // False when shutdown() interrupted the wait.
+    bool sleepFor(Duration duration);
+
+    const OutputNumerical& outputNumerical_;
+    const Duration startDelay_;
+    const Duration checkPeriod_;
+    std::mutex waitMutex_;  // guards quit_; taken alone, never with another lock
+    std::condition_variable wake_;
+    bool quit_ = false;
 };
