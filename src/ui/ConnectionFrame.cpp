@@ -69,11 +69,11 @@ void ConnectionFrame::geometry()
     loginGroup = new QGroupBox(this);
     loginGroup->setObjectName("loginGroup");
 
-    ConnectionTypeDropDownLabel = new DropDownLabel(translated("CommunicationType"), {"Serial", "TCP"}, nullptr, false,
-                                                    true, "InfoCommunication");
+    ConnectionTypeDropDownLabel = new DropDownLabel(translated("CommunicationType"), {"Serial", "TCP"}, nullptr,
+                                                    false, true, "InfoCommunication");
     ConnectionTypeDropDownLabel->dropDown->setCurrentIndex(language().current_connection_type - 1);
-    LanguageDropDownLabel = new DropDownLabel(translated("Language"), {"English", "Deutsch", "中国人"}, nullptr, false,
-                                              true, "InfoLanguage");
+    LanguageDropDownLabel = new DropDownLabel(translated("Language"), {"English", "Deutsch", "中国人"}, nullptr,
+                                              false, true, "InfoLanguage");
     LanguageDropDownLabel->dropDown->setCurrentIndex(language().current_language - 1);
 
     ipAddressTextBox = new LineLabel("IP Address", {}, false, nullptr, false, true, "InfoIPAddress");
@@ -92,7 +92,8 @@ void ConnectionFrame::geometry()
     unitTextBox->lineEdit->setValidator(new QIntValidator(0, 255, unitTextBox->lineEdit));
 
     GUIPasswordBox = new LineLabel(translated("InterfacePass"), {}, false, nullptr, true, true, "InfoGUIPassword");
-    levelPasswordBox = new LineLabel(translated("LevelPass"), {}, false, nullptr, true, true, "InfoAuthorizationEnter");
+    levelPasswordBox =
+        new LineLabel(translated("LevelPass"), {}, false, nullptr, true, true, "InfoAuthorizationEnter");
     levelPasswordBox->lineEdit->setStyleSheet("lineedit-password-character: 9679");
     // The remembered level-0 passwords are offered again; they stay hidden until shown.
     const RawPasswords remembered = client.get_raw_passwords();
@@ -254,7 +255,8 @@ void ConnectionFrame::startAttempt()
         afterWait(connectWaitMs, [this] {
             const bool open = client.connected;
             if (!open)
-                NimboErrorMessageField->setText(translated(attemptType == serialType ? "ErrModbusFail" : "ErrTCPFail"));
+                NimboErrorMessageField->setText(
+                    translated(attemptType == serialType ? "ErrModbusFail" : "ErrTCPFail"));
             connectionSettled(open);
         });
     else
@@ -447,7 +449,8 @@ void ConnectionFrame::check_Nimbo_password()
         writeOrPrint(levelPasswordRegister, levelRegisters, "ErrWriteLevelPass");
         writeOrPrint(interfacePasswordRegister, guiRegisters, "ErrWritePass");
     }
-    afterWait(passwordWaitMs, [this, guiPassword, levelPassword] { finishPasswordCheck(guiPassword, levelPassword); });
+    afterWait(passwordWaitMs,
+              [this, guiPassword, levelPassword] { finishPasswordCheck(guiPassword, levelPassword); });
 }
 
 void ConnectionFrame::finishPasswordCheck(const QString& guiPassword, const QString& levelPassword)
@@ -464,7 +467,8 @@ void ConnectionFrame::finishPasswordCheck(const QString& guiPassword, const QStr
             emit settingsSignal(*settings);
     } else {
         if (level == 333)
-            custom_print(translated("ErrUnexpected", {result ? QString::number(*result) : QStringLiteral("Not assigned")}));
+            custom_print(
+                translated("ErrUnexpected", {result ? QString::number(*result) : QStringLiteral("Not assigned")}));
         login_OK = false;
         NimboErrorMessageField->setText(translated(level == 111   ? "ErrLevelPassNoID"
                                            : level == 222 ? "ErrPassNoID"
