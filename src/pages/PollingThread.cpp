@@ -1,6 +1,6 @@
 #include "PollingThread.h"
 
-#include <QDateTime>
+#include <ctime>
 
 PollingThread::PollingThread(Client& client_, QObject* parent) : QThread(parent), client(client_) {}
 
@@ -27,8 +27,15 @@ void PollingThread::finish()
 
 GuiDateTime PollingThread::now_GUI_datetime()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return {now.toString("yyyy:MM:dd"), now.toString("HH:mm:ss")};
+    // localtime_r, not a QDateTime conversion: that one re-reads the time zone (tzset) on every call,
+    // from both threads at once, each second.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%Y:%m:%d", &local);
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return {QString::fromLatin1(date), QString::fromLatin1(time)};
 }
 
 void PollingThread::run_grid(Clock::time_point base)

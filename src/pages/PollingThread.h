@@ -27,7 +27,7 @@ public:
     // the overriding part of the object is gone.
     void finish();
 
-    // The wall-clock texts of a tick: date "yyyy:MM:dd", time "HH:mm:ss".
+    // The wall-clock texts of a tick: date "%Y:%m:%d", time "%H:%M:%S".
     static GuiDateTime now_GUI_datetime();
 
 protected:

@@ -184,7 +184,8 @@ private slots:
         connectTcp();
         QTRY_VERIFY_WITH_TIMEOUT(provided > 0, 2500);
         QCOMPARE(received.DataDict.size(), size_t(16));
-        QCOMPARE(client->stale_counter.load(), 0);
+        // The provider may hand on the earlier snapshot before the downloader's first poll.
+        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 2000);
         QCOMPARE(failures, 0);
     }
 
