@@ -1,0 +1,78 @@
+// The tool as a technician runs it, for the CPU and memory soak (bench/output_cpu.sh): the main
+// window on the Output tab, first idle and not connected, then connected to a sensor over TCP and
+// showing its values. The client is connected directly; no password is involved.
+// Prints "idle", "live" and "done" on their own lines as the phases begin and end.
+// Usage: bench_output_live HOST PORT SECONDS_PER_PHASE
+#include "Client.h"
+#include "ConnectionFrame.h"
+#include "Defines.h"
+#include "Language.h"
+#include "NimboGUI.h"
+#include "COMPortThread.h"
+#include "NumericalData.h"
+#include "OutputNumerical.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+void mark(const char* phase)
+{
+    std::fprintf(stderr, "%s\n", phase);  // standard output belongs to the tool's console
+    std::fflush(stderr);
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s HOST PORT SECONDS_PER_PHASE\n", argv[0]);
+        return 2;
+    }
+    const QString host = argv[1], port = argv[2];
+    const int phaseMs = QString(argv[3]).toInt() * 1000;
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setPalette(NimboGUI::setup_color(Defines::edition));
+    if (!Language::instance(Defines::edition).loaded())
+        return 1;
+    NimboGUI window(app, Defines::edition);
+    window.show();
+    window.tabs->setTabEnabled(2, true);
+    window.tabs->setCurrentIndex(2);
+
+    QTimer::singleShot(3000, [&] {
+        mark("idle");
+        QTimer::singleShot(phaseMs, [&] {
+            // What a login leaves behind: connected, logged in, the serial port watch stopped.
+            window.client.connect_tcp(host, port);
+            window.connectionFrame->login_OK = true;
+            window.connectionFrame->com_port_thread->stop();
+            if (!window.client.connected) {
+                mark("cannot connect");
+                app.exit(1);
+                return;
+            }
+            // Measure from the first shown values on.
+            auto* waitForValues = new QTimer(&app);
+            QObject::connect(waitForValues, &QTimer::timeout, [&, waitForValues] {
+                if (window.outputNumerical->numericalDataLabels->valuesLabels[0]->text() == "0")
+                    return;
+                waitForValues->stop();
+                mark("live");
+                QTimer::singleShot(phaseMs, [&] {
+                    mark("done");
+                    // Stay a moment, so the script reads the final CPU time of a running process.
+                    QTimer::singleShot(3000, &window, &QWidget::close);
+                });
+            });
+            waitForValues->start(50);
+        });
+    });
+    return app.exec();
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# CPU and memory soak of the tool: the main window idle and not connected for one phase, then
+# connected to nimbo-sim (a separate process) over TCP and showing live values for another. CPU time
+# of the tool's process from /proc/<pid>/stat over each phase, resident memory sampled once a second.
+# Usage: bench/output_cpu.sh BUILD_DIR [SECONDS_PER_PHASE]   (offscreen Qt platform)
+set -euo pipefail
+bin="${1:-build}/bin"
+phase="${2:-60}"
+port=$((20000 + RANDOM % 20000))
+work=$(mktemp -d)
+trap 'kill "$sim_pid" 2>/dev/null || true; kill "$tool_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+"$bin/nimbo-sim" --tcp "127.0.0.1:$port" < /dev/null > "$work/sim.log" 2>&1 &
+sim_pid=$!
+sleep 1
+QT_QPA_PLATFORM=offscreen "$bin/bench_output_live" 127.0.0.1 "$port" "$phase" > /dev/null 2> "$work/marks" &
+tool_pid=$!
+hz=$(getconf CLK_TCK)
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$tool_pid/stat"; }
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$tool_pid/status"; }
+wait_mark() { until grep -qx "$1" "$work/marks"; do
+  if ! kill -0 "$tool_pid" 2>/dev/null; then echo "tool ended early: $(cat "$work/marks")"; exit 1; fi
+  sleep 0.05; done; }
+# CPU ticks and the wall time (ns) at a mark; RSS once a second until the next mark.
+phase_run() {
+  local start_mark=$1 end_mark=$2 name=$3
+  wait_mark "$start_mark"
+  local t0 c0 t1 c1; t0=$(date +%s%N); c0=$(cpu_ticks)
+  : > "$work/rss_$name"
+  while ! grep -qx "$end_mark" "$work/marks"; do rss_kib >> "$work/rss_$name"; sleep 1; done
+  t1=$(date +%s%N); c1=$(cpu_ticks)
+  awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" -v n="$name" \
+    'BEGIN {s = ns / 1e9; printf "%-22s %6.1f s wall, %6.2f s CPU: %.3f %% of one core\n", n, s, c / hz, 100 * c / hz / s}'
+  local first last
+  first=$(head -n 10 "$work/rss_$name" | awk '{s += $1} END {printf "%.0f", s / NR}')
+  last=$(tail -n 10 "$work/rss_$name" | awk '{s += $1} END {printf "%.0f", s / NR}')
+  echo "  resident memory: first 10 s ${first} KiB, last 10 s ${last} KiB, change $((last - first)) KiB"
+  # Where the time went so far: the busiest threads (Qt names them after their class).
+  for task in /proc/"$tool_pid"/task/*; do
+    awk -v hz="$hz" '{match($0, /\(.*\)/); name = substr($0, RSTART + 1, RLENGTH - 2); $0 = substr($0, RSTART + RLENGTH);
+      printf "%.2f %s\n", ($12 + $13) / hz, name}' "$task/stat"
+  done | sort -rn | head -n 4 | awk '{printf "  thread %-16s %s s CPU since start\n", $2, $1}'
+}
+phase_run idle live "idle, not connected"
+phase_run live done "live, connected"
+wait "$tool_pid" || true
