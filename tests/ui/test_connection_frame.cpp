@@ -332,7 +332,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(frame->loginButton->text(), text("InfoLoginProcess"), loginTimeoutMs);
         QPointer<ModbusAddressThread> search = frame->modbusAddressThread;
         QVERIFY(search);
-        QSignalSpy report(search.data(), &ModbusAddressThread::modbus_address_signal);
+        // Received on this thread, as the panel receives it (a spy would record on the search's thread).
+        QList<int> report;
+        connect(search.data(), &ModbusAddressThread::modbus_address_signal, this,
+                [&report](int address) { report.append(address); });
         QTest::qWait(150);
         frame->loginButton->click();
         QCOMPARE(tabs.count(), 1);
@@ -344,7 +347,7 @@ private slots:
 
         // The search answers after all, with the address it found on the closed connection.
         QTRY_COMPARE_WITH_TIMEOUT(report.count(), 1, loginTimeoutMs);
-        QCOMPARE(report[0][0].toInt(), 18);
+        QCOMPARE(report[0], 18);
         QTest::qWait(300);
         QCOMPARE(tabs.count(), 1);
         QVERIFY(!frame->login_OK);
