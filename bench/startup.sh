@@ -3,7 +3,9 @@
 # Widgets program, both measured the same way, median of N runs each, under Xvfb when there is no
 # display. Usage: bench/startup.sh BUILD_DIR [RUNS]
 set -euo pipefail
-bin="${1:-build}/bin"
+if [ "${1:-}" = "--inner" ]; then inner=1; shift; else inner=0; fi
+build="${1:-build}"
+bin="$build/bin"
 runs="${2:-15}"
 measure() {
   local program=$1 samples=()
@@ -22,9 +24,7 @@ run_all() {
   echo "nimbo main window: ${nimbo} ms (median of $runs)"
   awk -v a="$nimbo" -v b="$minimal" 'BEGIN {printf "ratio: %.2f (target <= 1.5)\n", a / b}'
 }
-if [ -z "${DISPLAY:-}" ] && [ "${1:-}" != "--inner" ]; then
-  export -f measure run_all; export bin runs
-  xvfb-run -a bash -c run_all
-else
-  run_all
+if [ -z "${DISPLAY:-}" ] && [ "$inner" = 0 ]; then
+  exec xvfb-run -a bash "$0" --inner "$build" "$runs"
 fi
+run_all
