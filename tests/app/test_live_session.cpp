@@ -8,7 +8,7 @@
 #include "Menu.h"
 #include <QTextEdit>
 #include "OutputNumerical.h"
-#include "Simulator.h"
+#include "TestSimulator.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -42,16 +42,9 @@ private slots:
     void initTestCase()
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-        // The panel takes TCP ports 1 to 7999 only, below the ephemeral range: try a few there.
         std::string error;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            nimbo::sim::SimulatorOptions options;
-            options.tcpPort = 7000 + int((QCoreApplication::applicationPid() + 31 * attempt) % 1000);
-            sim = std::make_unique<nimbo::sim::Simulator>(options);
-            if (sim->start(&error))
-                return;
-        }
-        QFAIL(error.c_str());
+        sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
+        QVERIFY2(sim, error.c_str());
     }
     void cleanup()
     {

@@ -4,7 +4,7 @@
 #include "Client.h"
 #include "ImagePath.h"
 #include "Language.h"
-#include "Simulator.h"
+#include "TestSimulator.h"
 
 #include <QDir>
 #include <QFile>

@@ -26,11 +26,9 @@ private slots:
         QVERIFY(writeLanguageTable(dir.path()));
         ImagePath::setPath(dir.path());
         client = &Client::instance();
-        nimbo::sim::SimulatorOptions options;
-        options.tcpPort = 0;
-        sim = std::make_unique<nimbo::sim::Simulator>(options);
         std::string error;
-        QVERIFY2(sim->start(&error), error.c_str());
+        sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(sim, error.c_str());
         console = std::make_unique<ConsoleCapture>();
     }
 

@@ -39,11 +39,9 @@ private slots:
         QDir().mkpath(dir.filePath("bin"));
         QVERIFY(QFile::copy(NIMBO_CLI_PATH, cli));
         QVERIFY(writeLanguageTable(dir.filePath("bin/Images")));
-        nimbo::sim::SimulatorOptions options;
-        options.tcpPort = 0;
-        sim = std::make_unique<nimbo::sim::Simulator>(options);
         std::string error;
-        QVERIFY2(sim->start(&error), error.c_str());
+        sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(sim, error.c_str());
     }
 
     void cleanup() { sim->command("silent off"); sim->command("release all"); }

@@ -5,7 +5,7 @@
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "OutputNumerical.h"
-#include "Simulator.h"
+#include "TestSimulator.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -41,11 +41,9 @@ private slots:
         QVERIFY(Language::instance(1).loaded());
         Language::instance().current_connection_type = 2;
         client = &Client::instance();
-        nimbo::sim::SimulatorOptions options;
-        options.tcpPort = 0;
-        sim = std::make_unique<nimbo::sim::Simulator>(options);
         std::string error;
-        QVERIFY2(sim->start(&error), error.c_str());
+        sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(sim, error.c_str());
         frame = std::make_unique<ConnectionFrame>(*client);
     }
     void init()

@@ -1,7 +1,7 @@
 #include "ConnectionError.h"
 #include "ImagePath.h"
 #include "Language.h"
-#include "Simulator.h"
+#include "TestSimulator.h"
 #include "dataDownloader.h"
 #include "dataProvider.h"
 
@@ -94,11 +94,9 @@ private slots:
     {
         QVERIFY(Language::instance(1).loaded());
         client = &Client::instance();
-        nimbo::sim::SimulatorOptions options;
-        options.tcpPort = 0;
-        sim = std::make_unique<nimbo::sim::Simulator>(options);
         std::string error;
-        QVERIFY2(sim->start(&error), error.c_str());
+        sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(sim, error.c_str());
     }
 
     void cleanup()

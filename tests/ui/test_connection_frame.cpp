@@ -8,7 +8,7 @@
 #include "LineLabel.h"
 #include "ModbusAddressThread.h"
 #include "PlaceholderText.h"
-#include "Simulator.h"
+#include "TestSimulator.h"
 #include "dataDownloader.h"
 
 #include <QAccessible>
@@ -78,21 +78,13 @@ class TestConnectionFrame : public QObject {
     std::unique_ptr<dataDownloader> downloader;
     std::unique_ptr<nimbo::sim::Simulator> simulator;
 
-    // The panel takes TCP ports 1 to 7999 only, below the ephemeral range: try a few there.
     bool startSimulator(nimbo::sim::SimulatorOptions options = simulatorOptions())
     {
         std::string error;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            if (options.rtuPty)
-                options.tcpPort = 0;
-            else
-                options.tcpPort = 7000 + int((QCoreApplication::applicationPid() + 17 * attempt) % 1000);
-            simulator = std::make_unique<nimbo::sim::Simulator>(options);
-            if (simulator->start(&error))
-                return true;
-        }
-        qWarning("simulator: %s", error.c_str());
-        return false;
+        simulator = startTestSimulator(options, SimulatorPort::PanelRange, &error);
+        if (!simulator)
+            qWarning("simulator: %s", error.c_str());
+        return simulator != nullptr;
     }
 
     // A panel for TCP to the simulator with the given passwords in its boxes.

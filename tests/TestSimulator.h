@@ -1,0 +1,30 @@
+#pragma once
+// Starting the in-process sensor simulator for a test.
+#include "Simulator.h"
+
+#include <QCoreApplication>
+#include <memory>
+#include <string>
+
+enum class SimulatorPort {
+    Ephemeral,   // any free port the system picks
+    PanelRange,  // a free port below 8000, the range the connection panel accepts
+};
+
+// A started simulator on loopback, or null with the reason in `error`.
+inline std::unique_ptr<nimbo::sim::Simulator> startTestSimulator(
+    nimbo::sim::SimulatorOptions options = {}, SimulatorPort port = SimulatorPort::Ephemeral,
+    std::string* error = nullptr)
+{
+    std::string reason;
+    const bool ephemeral = port == SimulatorPort::Ephemeral || options.rtuPty;
+    for (int attempt = 0; attempt < (ephemeral ? 1 : 50); ++attempt) {
+        options.tcpPort = ephemeral ? 0 : 7000 + int((QCoreApplication::applicationPid() + 31 * attempt) % 1000);
+        auto simulator = std::make_unique<nimbo::sim::Simulator>(options);
+        if (simulator->start(&reason))
+            return simulator;
+    }
+    if (error)
+        *error = reason;
+    return nullptr;
+}
