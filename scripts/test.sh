@@ -20,15 +20,15 @@ run_ctest() {  # dir, then extra ctest arguments
 }
 
 echo "== normal build"
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=ON
 run_ctest build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=address -DNIMBO_BUILD_BENCH=OFF
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=address -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=OFF
 run_ctest build-asan
 
 echo "== ThreadSanitizer build (threaded tests)"
-cmake -S . -B build-tsan -DNIMBO_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=thread \
+cmake -S . -B build-tsan -DNIMBO_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=thread -DNIMBO_BUILD_TESTS=ON \
   -DNIMBO_BUILD_BENCH=OFF >/dev/null
 threaded=$(ctest --test-dir build-tsan -N -L threaded | sed -n 's/^ *Test *#[0-9]*: *//p')
 if [ -n "$threaded" ]; then
