@@ -107,7 +107,7 @@ GasValues GasModel::values(const GasComposition& gas, int unitCode, const Refere
     v.hydrogen = gas.hydrogen * 100;
     v.nitrogen = gas.nitrogen * 100;
     v.temperature = gasCelsius;
-    v.pressure = gasMbar;
+    v.pressure = gasMbar * 100.0;  // Pa: the tool shows the register divided by 100 as mbar
 
     double energy = 1.0;  // per MJ/m3
     const bool imperial = unitCode == 3 || unitCode == 4;

@@ -27,8 +27,8 @@ struct ReferenceCondition {
 };
 
 // Values in the units of one unit code: calorific values and Wobbe indices in the unit system's
-// energy per volume, density in kg/m3 or lb/scf, temperature in degC or degF, pressure in mbar or
-// psi, contents in mol %.
+// energy per volume, density in kg/m3 or lb/scf, temperature in degC or degF, pressure in Pa or
+// psi (the tool divides the metric register by 100 to show mbar), contents in mol %.
 struct GasValues {
     double hs = 0;
     double hi = 0;

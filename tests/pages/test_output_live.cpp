@@ -49,7 +49,7 @@ private slots:
     void init()
     {
         // Pinned values, so the shown texts are known.
-        for (const char* line : {"float 2 39.87654", "float 12 1013.25", "float 10 21.5", "float 56 0.6"})
+        for (const char* line : {"float 2 39.87654", "float 12 101325", "float 10 21.5", "float 56 0.6"})
             QVERIFY(sim->command(line));
         page = std::make_unique<OutputNumerical>(*client, *frame);
     }
@@ -79,7 +79,7 @@ private slots:
         login();
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2200);
         QCOMPARE(unit("Hs"), QString("MJ/m³"));
-        QCOMPARE(value("Pressure"), QString("10.13"));
+        QCOMPARE(value("Pressure"), QString("1013.25"));  // the device's pascal shown as mbar
         QCOMPARE(unit("Pressure"), QString("mbar"));
         QCOMPARE(value("Temperature"), QString("21.5"));
         QCOMPARE(unit("Temperature"), QString("°C"));
