@@ -459,7 +459,9 @@ void ConnectionFrame::finishPasswordCheck(const QString& guiPassword, const QStr
     const int level = levelForResult(result);
     client.authorization_level = level;
     if (level <= 5) {
-        custom_print(language().translate(QStringLiteral("InfoLevel%1").arg(level)));
+        static const QStringList levelInfo = {"InfoLevel0", "InfoLevel1", "InfoLevel2",
+                                              "InfoLevel3", "InfoLevel4", "InfoLevel5"};
+        custom_print(language().translate(levelInfo[level]));
         if (level == 0)
             client.set_raw_passwords(guiPassword, levelPassword);
         login_OK = true;
