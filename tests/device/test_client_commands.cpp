@@ -198,6 +198,10 @@ private slots:
         QCOMPARE(run(*client, command), CommandResult::Rejected);
         QTRY_COMPARE_WITH_TIMEOUT(writes(), expected, 3000);
         QCOMPARE(console->count(error), 1);
+        // The simulator logs a write before it sleeps on the answer: let the last late answer go
+        // out, or the next case's requests queue behind it and time out on a slow build.
+        QVERIFY(sim->command("latency 0"));
+        QTest::qWait(900);
     }
 
     void notConnectedWritesNothing_data()
