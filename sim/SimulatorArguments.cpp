@@ -40,7 +40,7 @@ Transport (default: Modbus TCP on 127.0.0.1:1502):
                           and link LINK to it when given
   --pace-rtu              answer RTU requests at 19200 baud wire time
 Device:
-  --unit N                Modbus address, 1-255 (default 18)
+  --unit N                Modbus address, 1-247, or 255 over TCP (default 18)
   --serial N              system serial number (default 1234567)
   --board-serial N        board serial number (default 987654321)
   --firmware N            firmware version, three digits (default 404; 3xx puts the
@@ -172,6 +172,14 @@ ParsedArguments SimulatorArguments::parse(const std::vector<std::string>& argume
     }
     if (o.rtuPty && !o.rtuDevice.empty()) {
         result.error = "--rtu and --rtu-pty exclude each other";
+        return result;
+    }
+    // The Modbus library cannot address a serial unit above 247, nor a TCP unit from 248 to 254:
+    // a simulator listening there would never be asked.
+    const bool serial = o.rtuPty || !o.rtuDevice.empty();
+    if (o.unit > 247 && (serial || o.unit != 255)) {
+        result.error = "invalid value for --unit: " + std::to_string(o.unit) + " cannot be addressed over "
+                       + (serial ? "a serial line (1-247)" : "Modbus TCP (1-247 or 255)");
         return result;
     }
     if (!passwordFile.empty())

@@ -99,6 +99,9 @@ private slots:
         QTest::newRow("missing value") << QStringList{"--unit"};
         QTest::newRow("unit zero") << QStringList{"--unit", "0"};
         QTest::newRow("unit text") << QStringList{"--unit", "x18"};
+        // Units the Modbus library cannot address on the link: nobody could ask such a simulator.
+        QTest::newRow("unit 250 over TCP") << QStringList{"--unit", "250"};
+        QTest::newRow("unit 248 on a serial line") << QStringList{"--rtu-pty", "--unit", "248"};
         QTest::newRow("tcp without port") << QStringList{"--tcp", "localhost"};
         QTest::newRow("time scale zero") << QStringList{"--time-scale", "0"};
         QTest::newRow("both rtu") << QStringList{"--rtu", "/dev/null", "--rtu-pty"};
