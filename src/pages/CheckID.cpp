@@ -30,23 +30,55 @@ bool CheckID::sleepFor(Duration duration)
     return !wake_.wait_for(guard, duration, [this] { return quit_; });
 }
 
+void CheckID::startWatch()
+{
+    bool startThread = false;
+    {
+        std::lock_guard<std::mutex> guard(waitMutex_);
+        running = true;
+        startThread = ending_ || !isRunning();
+    }
+    if (!startThread)
+        return;
+    // A thread past its last look at `running` would miss this start; it ends at once.
+    QThread::wait();
+    {
+        std::lock_guard<std::mutex> guard(waitMutex_);
+        ending_ = false;
+    }
+    start();
+}
+
 void CheckID::run()
 {
+    // `running` is the caller's: setting it here would lose a stop issued before the thread ran.
     {
         std::lock_guard<std::mutex> guard(waitMutex_);
         if (quit_)
             return;
     }
-    running = true;
     // Give the output page time to see the logged-in device's serial number first.
-    if (!sleepFor(startDelay_))
-        return;
-    while (running) {
-        if (!outputNumerical_.get_password_OK_for_Zel_ID()) {
-            emit my_signal(false);
-            running = false;
+    if (sleepFor(startDelay_)) {
+        while (keepWatching()) {
+            if (!outputNumerical_.get_password_OK_for_Zel_ID()) {
+                emit my_signal(false);
+                running = false;
+            }
+            if (!sleepFor(checkPeriod_))
+                break;
         }
-        if (!sleepFor(checkPeriod_))
-            return;
     }
+    std::lock_guard<std::mutex> guard(waitMutex_);
+    ending_ = true;
+}
+
+bool CheckID::keepWatching()
+{
+    // Decided under the lock that startWatch() takes, so a start either is seen here or finds
+    // the thread ending.
+    std::lock_guard<std::mutex> guard(waitMutex_);
+    if (running)
+        return true;
+    ending_ = true;
+    return false;
 }

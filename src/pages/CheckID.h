@@ -18,6 +18,11 @@ public:
                      Duration checkPeriod = std::chrono::milliseconds(500));
     ~CheckID() override;
 
+    // Starts watching, or keeps the thread that still runs watching (a new login within the start
+    // delay of a logout).
+    void startWatch();
+    // The thread ends after its current wait without asking the output page again.
+    void stopWatch() { running = false; }
     // Cleared to stop the watch; it ends after its current wait.
     std::atomic<bool> running{true};
     // Ends the thread now, even in the middle of a wait (window closing).
@@ -30,13 +35,15 @@ protected:
     void run() override;
 
 private:
+    bool keepWatching();
     // False when shutdown() interrupted the wait.
     bool sleepFor(Duration duration);
 
     const OutputNumerical& outputNumerical_;
     const Duration startDelay_;
     const Duration checkPeriod_;
-    std::mutex waitMutex_;  // guards quit_; taken alone, never with another lock
+    std::mutex waitMutex_;  // guards quit_ and ending_; taken alone, never with another lock
     std::condition_variable wake_;
     bool quit_ = false;
+    bool ending_ = false;  // past its last look at `running`: a start must start a new thread
 };

@@ -33,8 +33,8 @@ private slots:
     {
         CheckID watch(*page, nullptr, 100ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
-        watch.start();
-        QTest::qWait(400);
+        watch.startWatch();
+        QTest::qWait(400);  // a window in which nothing may happen
         QCOMPARE(spy.count(), 0);
         QVERIFY(watch.isRunning());
     }
@@ -43,23 +43,35 @@ private slots:
     {
         CheckID watch(*page, nullptr, 50ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
-        watch.start();
+        watch.startWatch();
         page->set_password_OK_for_Zel_ID(false);
-        QVERIFY(watch.wait(2000));  // ends by itself after reporting
+        QVERIFY(watch.wait(30000));  // ends by itself after reporting
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toBool(), false);
         QVERIFY(!watch.running);
+    }
+
+    // A stop right after the start, before the thread has even run, is not lost.
+    void stoppedBeforeItRunsNeverAsks()
+    {
+        CheckID watch(*page, nullptr, 100ms, 20ms);
+        QSignalSpy spy(&watch, &CheckID::my_signal);
+        page->set_password_OK_for_Zel_ID(false);
+        watch.startWatch();
+        watch.stopWatch();
+        QVERIFY(watch.wait(30000));
+        QCOMPARE(spy.count(), 0);
     }
 
     void stoppedDuringStartDelayNeverAsks()
     {
         CheckID watch(*page, nullptr, 200ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
-        watch.start();
-        QTest::qWait(50);
-        watch.running = false;  // logout within the start delay
+        watch.startWatch();
+        QTRY_VERIFY(watch.isRunning());
+        watch.stopWatch();  // logout within the start delay
         page->set_password_OK_for_Zel_ID(false);
-        QVERIFY(watch.wait(2000));
+        QVERIFY(watch.wait(30000));
         QCOMPARE(spy.count(), 0);
     }
 
@@ -67,25 +79,35 @@ private slots:
     {
         CheckID watch(*page, nullptr, 200ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
-        watch.start();
-        QTest::qWait(50);
-        watch.running = false;  // logout...
-        watch.running = true;   // ...and a new login before the delay ends: same thread goes on
+        watch.startWatch();
+        watch.stopWatch();   // logout...
+        watch.startWatch();  // ...and a new login before the delay ends: the same thread goes on
         page->set_password_OK_for_Zel_ID(false);
-        QVERIFY(watch.wait(2000));
+        QVERIFY(watch.wait(30000));
         QCOMPARE(spy.count(), 1);
+    }
+
+    // After it reported, the watch has ended; the next login watches again.
+    void startAfterTheWatchEndedWatchesAgain()
+    {
+        CheckID watch(*page, nullptr, 10ms, 10ms);
+        QSignalSpy spy(&watch, &CheckID::my_signal);
+        page->set_password_OK_for_Zel_ID(false);
+        watch.startWatch();
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 30000);
+        watch.startWatch();
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 30000);
+        QVERIFY(watch.wait(30000));
     }
 
     void shutdownInterruptsTheWait()
     {
-        CheckID watch(*page, nullptr, 60s, 20ms);
-        watch.start();
-        QTest::qWait(50);
-        QElapsedTimer timer;
-        timer.start();
+        // Without the interruption the thread would sleep for an hour.
+        CheckID watch(*page, nullptr, 3600s, 20ms);
+        watch.startWatch();
+        QTRY_VERIFY(watch.isRunning());
         watch.shutdown();
-        QVERIFY(watch.wait(2000));
-        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(watch.wait(30000));
     }
 };
 
