@@ -92,10 +92,7 @@ void BM_PollRtuPaced(benchmark::State& state)
         return;
     }
     client.connect(18, QString::fromStdString(sim.ptyPath()));
-    {
-        std::lock_guard<std::mutex> bus(client.lock);
-        client.modbus().flush();
-    }
+    client.flush();
     for (auto _ : state)
         benchmark::DoNotOptimize(client.getData());
     state.counters["floor_ms"] = 3 * 213 * 10 / 19.2 + 6 * 3.5 * 10 / 19.2;

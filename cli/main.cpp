@@ -63,8 +63,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!options->useTcp()) {
-        std::lock_guard<std::mutex> bus(client.lock);
-        client.modbus().flush();  // bytes left on the line from before
+        client.flush();  // bytes left on the line from before
     }
 
     std::signal(SIGINT, onSignal);

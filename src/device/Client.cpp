@@ -5,6 +5,7 @@
 #include "Defines.h"
 #include "Language.h"
 #include "MeasurementDecoder.h"
+#include "RegisterMap.h"
 
 #include <exception>
 
@@ -42,9 +43,14 @@ void Client::connect(int unitAddress, const QString& port, int baudrate)
         port_ = port;
     }
     baudrate_ = baudrate;
-    // The downloader may be inside a transaction on the old master: replace it under the bus lock.
-    std::lock_guard<std::mutex> bus(lock);
-    connected = transport_.openRtu(port.toStdString(), baudrate, std::chrono::milliseconds(350));
+    const auto timeout = response_timeout_override_.value_or(std::chrono::milliseconds(350));
+    {
+        // The downloader may be inside a transaction on the old master: replace it under the bus lock.
+        std::lock_guard<std::mutex> bus(lock);
+        tcp_link_ = false;
+        connected = transport_.openRtu(port.toStdString(), baudrate, timeout);
+    }
+    forget_device();
 }
 
 void Client::connect(const QString& unitText, const QString& port, int baudrate)
@@ -60,8 +66,15 @@ void Client::connect(const QString& unitText, const QString& port, int baudrate)
 
 void Client::connect_tcp(const QString& address, const QString& port, int /*baudrate*/)
 {
-    std::lock_guard<std::mutex> bus(lock);
-    connected = transport_.openTcp(address.toStdString(), port.toStdString());
+    // A count left over from an earlier connection would log the next login out at its first
+    // incomplete poll.
+    stale_counter = 0;
+    {
+        std::lock_guard<std::mutex> bus(lock);
+        tcp_link_ = true;
+        connected = transport_.openTcp(address.toStdString(), port.toStdString(), response_timeout_override_);
+    }
+    forget_device();
 }
 
 void Client::disconnect()
@@ -71,6 +84,124 @@ void Client::disconnect()
     std::lock_guard<std::mutex> bus(lock);
     transport_.close();
     connected = false;
+}
+
+void Client::forget_device()
+{
+    // Another device may answer on the new connection: its settings are read afresh and only a
+    // password result decoded from it may count.
+    settings_refreshed = false;
+    {
+        std::lock_guard<std::mutex> guard(settings_lock);
+        settings_list.reset();
+    }
+    set_Nimbo_password_result(std::nullopt);
+    set_Nimbo_serial_number(QStringLiteral("Not assigned"));
+}
+
+void Client::end_session()
+{
+    disconnect();
+    forget_device();
+    set_is_logging(false);
+    set_validation_running(false);
+    login_attempt_running_ = false;
+    address_search_running_ = false;
+}
+
+bool Client::unit_usable(int unitAddress, bool tcp)
+{
+    return (unitAddress >= 0 && unitAddress <= 247) || (tcp && unitAddress == 255);
+}
+
+bool Client::bus_free()
+{
+    std::unique_lock<std::mutex> bus(lock, std::try_to_lock);
+    return bus.owns_lock();
+}
+
+void Client::flush()
+{
+    std::lock_guard<std::mutex> bus(lock);
+    transport_.flush();
+}
+
+void Client::set_response_timeout(std::optional<std::chrono::milliseconds> timeout)
+{
+    response_timeout_override_ = timeout;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Login
+
+Client::Probe Client::probe_address(int address)
+{
+    Probe probe;
+    try {
+        // One transaction per hold of the bus.
+        std::lock_guard<std::mutex> bus(lock);
+        if (!connected) {
+            probe.outcome = ProbeOutcome::ConnectionLost;
+            return probe;
+        }
+        const TransportResponse response = transport_.readHoldingRegisters(address, RegisterMap::modbusAddress, 1);
+        if (!response.isError()) {
+            probe.outcome = ProbeOutcome::Answered;
+            return probe;
+        }
+        probe.error = QString::fromStdString(response.message);
+    } catch (const ConnectionError& lost) {
+        probe.outcome = ProbeOutcome::ConnectionLost;
+        probe.error = QString::fromUtf8(lost.what());
+    } catch (const std::exception& failure) {
+        probe.error = QString::fromUtf8(failure.what());
+    }
+    return probe;
+}
+
+Client::PasswordWrite Client::write_login_passwords(const PasswordRegisters& level, const PasswordRegisters& interface)
+{
+    PasswordWrite result;
+    const auto write = [this](int address, const PasswordRegisters& registers) {
+        try {
+            return !transport_.writeRegisters(unit, address, registers).isError();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    std::lock_guard<std::mutex> bus(lock);
+    if (connected) {
+        result.levelFailed = !write(RegisterMap::levelPassword, level);
+        result.interfaceFailed = !write(RegisterMap::interfacePassword, interface);
+    } else {
+        result = {true, true};
+    }
+    // Still holding the bus: no poll can store a result of an earlier login after this.
+    set_Nimbo_password_result(std::nullopt);
+    return result;
+}
+
+bool Client::clear_login_passwords()
+{
+    static constexpr std::array<uint16_t, RegisterMap::loginPasswordCount> zeros{};
+    std::lock_guard<std::mutex> bus(lock);
+    if (!connected)
+        return false;
+    try {
+        return !transport_.writeRegisters(unit, RegisterMap::interfacePassword, zeros).isError();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void Client::set_login_attempt_running(bool running)
+{
+    login_attempt_running_ = running;
+}
+
+void Client::set_address_search_running(bool running)
+{
+    address_search_running_ = running;
 }
 
 QString Client::get_port() const
@@ -123,7 +254,9 @@ RawPasswords Client::get_raw_passwords() const
 
 int Client::getData(const GuiDateTime& /*GUI_datetime*/)
 {
-    if (!connected)
+    // At an address still being searched a poll finds nothing, and its time-outs would hold the
+    // bus against the probes.
+    if (!connected || address_search_running_)
         return stale_counter;
     std::lock_guard<std::mutex> bus(lock);
     // A logout may have closed the connection while this poll waited for the bus.
@@ -141,7 +274,9 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
                 std::copy(response.registers.begin(), response.registers.end(), image.begin() + block * 100);
         }
         if (!complete) {
-            ++stale_counter;
+            // A device found during the attempt has not had a whole second to answer yet.
+            if (!login_attempt_running_)
+                ++stale_counter;
             printKey("WarnStaleData");
             return stale_counter;
         }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,8 @@ struct InputsStaging {
 // while another lock is taken, and no path takes `lock` while holding a field lock.
 class Client {
 public:
+    using PasswordRegisters = std::array<uint16_t, 3>;
+
     static Client& instance();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -76,16 +79,47 @@ public:
     std::atomic<int> unit{18};
     std::atomic<int> authorization_level{111};
 
-    // The bus: every Modbus transaction of the whole program, and closing the connection.
-    std::mutex lock;
-    // The master; use only while holding `lock`.
-    ModbusTransport& modbus() { return transport_; }
-
     QString get_port() const;
     int get_baudrate() const { return baudrate_.load(); }
+    // The kind of the last connection opened.
+    bool tcp_link() const { return tcp_link_; }
+    // libmodbus refuses unit addresses above 247 on a serial line and 248-254 over TCP, where 255
+    // is the gateway's own address: such a unit would silently poll nothing.
+    static bool unit_usable(int unit, bool tcp);
+    // True when no transaction holds the bus (a failed command must not leave it taken).
+    bool bus_free();
+    // Drops bytes still pending on the line (a late reply, stale bytes of a pseudo-terminal).
+    void flush();
+    // The reply time-out of the next connections instead of the link's default (0.35 s serial,
+    // the library's 0.5 s over TCP); for tests, whose address searches would otherwise take minutes.
+    void set_response_timeout(std::optional<std::chrono::milliseconds> timeout);
+
+    // --- Login (the login session's bus operations) -------------------------------------------
+    enum class ProbeOutcome { Answered, NoAnswer, ConnectionLost };
+    struct Probe {
+        ProbeOutcome outcome = ProbeOutcome::NoAnswer;
+        QString error;  // the library's reason when there was no answer
+    };
+    // Reads the device's own address register at `address`: does a device answer there?
+    Probe probe_address(int address);
+    struct PasswordWrite {
+        bool levelFailed = false;
+        bool interfaceFailed = false;
+    };
+    // Writes both passwords to the login registers and forgets the last password result, all in
+    // one hold of the bus: a poll in flight cannot store an older result after the forgetting.
+    PasswordWrite write_login_passwords(const PasswordRegisters& level, const PasswordRegisters& interface);
+    // Six zeros over both login passwords; false on an error reply or a lost link.
+    bool clear_login_passwords();
+    // While an attempt runs, incomplete polls do not count towards the stale-data logout; while
+    // the address search runs, the polls leave the bus to the probes altogether.
+    void set_login_attempt_running(bool running);
+    void set_address_search_running(bool running);
+    // Ends the session on the device side: closes the connection and forgets what belonged to
+    // it, so nothing of one device (settings snapshot, password result) reaches the next login.
+    void end_session();
 
     // --- Login state --------------------------------------------------------------------------
-    using PasswordRegisters = std::array<uint16_t, 3>;
     void set_Nimbo_password(const PasswordRegisters& registers);
     PasswordRegisters get_Nimbo_password() const;
     void set_GUI_password(const PasswordRegisters& registers);
@@ -170,6 +204,8 @@ public:
 
 private:
     Client();
+    // Forgets what the decoder took from the device of the previous connection.
+    void forget_device();
 
     // Bus helpers; callers hold `lock`.
     TransportResponse write(int address, std::span<const uint16_t> values);
@@ -178,7 +214,14 @@ private:
     CommandResult zeroCommand(uint16_t code, const char* confirmation);
     CommandResult spanCommand(double pMolePercent, uint16_t code, const char* confirmation);
 
-    ModbusTransport transport_;
+    // The bus: every Modbus transaction of the whole program, and closing the connection. Taken
+    // before any field lock below, never while one is held.
+    std::mutex lock;
+    ModbusTransport transport_;  // used only while holding `lock`
+    std::atomic<bool> tcp_link_{false};
+    std::atomic<bool> login_attempt_running_{false};
+    std::atomic<bool> address_search_running_{false};
+    std::optional<std::chrono::milliseconds> response_timeout_override_;  // GUI thread only
     const QStringList hardwareModelNames_;  // translated once, at construction
 
     // Field locks, each guarding the fields listed after it.

@@ -5,14 +5,16 @@
 
 class Client;
 
-// Address search of one login attempt: probes holding register 49 at the user's Modbus address
-// (twice) and, failing that, at every address from 0 to 255, one probe at a time under the bus
-// lock. Reports progress texts and, at its end, the address found or -1.
+// Address search of one login attempt: probes the device's own address register at the user's
+// Modbus address (twice) and, failing that, at every address the link can use, one probe at a
+// time. Reports progress texts and, at its end, the address found or -1.
 class ModbusAddressThread : public QThread {
     Q_OBJECT
 public:
-    // The user's address is the client's `unit` at creation.
+    // The user's address is the client's `unit` at creation; the addresses searched are those the
+    // client's link can address.
     explicit ModbusAddressThread(Client& client, QObject* parent = nullptr);
+    ~ModbusAddressThread() override;
 
     // Ends the search after the probe in flight; the final report still follows.
     void stop() { cancel = true; }
@@ -29,13 +31,12 @@ protected:
     void run() override;
 
 private:
-    enum class Probe { Answered, NoAnswer, ConnectionLost };
-    Probe probe(int address, QString& error);
     int search();
     int lost(const QString& error);
 
     Client& client;
     const int user_address;
+    const bool tcp;
     std::atomic<bool> cancel{false};
     std::atomic<bool> connection_lost{false};
 };

@@ -47,16 +47,24 @@ bool ModbusTransport::openRtu(const std::string& port, int baudrate,
     const std::string& device = port;
 #endif
     modbus_t* context = modbus_new_rtu(device.c_str(), baudrate, 'N', 8, 1);
-    if (context) {
-        const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(responseTimeout).count();
-        modbus_set_response_timeout(context, uint32_t(micro / 1000000), uint32_t(micro % 1000000));
-    }
+    if (context)
+        setResponseTimeout(context, responseTimeout);
     return replaceAndConnect(context);
 }
 
-bool ModbusTransport::openTcp(const std::string& host, const std::string& port)
+bool ModbusTransport::openTcp(const std::string& host, const std::string& port,
+                              std::optional<std::chrono::milliseconds> responseTimeout)
 {
-    return replaceAndConnect(modbus_new_tcp_pi(host.c_str(), port.c_str()));
+    modbus_t* context = modbus_new_tcp_pi(host.c_str(), port.c_str());
+    if (context && responseTimeout)
+        setResponseTimeout(context, *responseTimeout);
+    return replaceAndConnect(context);
+}
+
+void ModbusTransport::setResponseTimeout(modbus_t* context, std::chrono::milliseconds timeout)
+{
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    modbus_set_response_timeout(context, uint32_t(micro / 1000000), uint32_t(micro % 1000000));
 }
 
 bool ModbusTransport::replaceAndConnect(modbus_t* context)

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@ public:
 
     // Replace the master with a new one and connect it; false when the port or peer cannot be opened.
     bool openRtu(const std::string& port, int baudrate, std::chrono::milliseconds responseTimeout);
-    bool openTcp(const std::string& host, const std::string& port);
+    // Without a time-out the library's default stands.
+    bool openTcp(const std::string& host, const std::string& port,
+                 std::optional<std::chrono::milliseconds> responseTimeout = std::nullopt);
     void close();
     bool isOpen() const { return open_; }
 
@@ -44,6 +47,7 @@ public:
     static bool isConnectionError(int error);
 
 private:
+    static void setResponseTimeout(modbus_t* context, std::chrono::milliseconds timeout);
     bool replaceAndConnect(modbus_t* context);
     TransportResponse fail(const char* operation);
     void requireContext(const char* operation) const;

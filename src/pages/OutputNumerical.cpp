@@ -300,7 +300,8 @@ void OutputNumerical::setData(const SnapshotMap& DataDict, const SnapshotMap& Pa
 
 void OutputNumerical::perform_logout()
 {
-    const char* keyword = langua.current_connection_type == 1 ? "ErrLostCOMPort" : "ErrLostTCPPort";
+    // The link that was lost, not the type chosen in the panel since.
+    const char* keyword = client.tcp_link() ? "ErrLostTCPPort" : "ErrLostCOMPort";
     connectionFrame.logout(langua.translate(keyword));
 }
 

@@ -7,7 +7,6 @@
 #include "DropDownLabel.h"
 #include "Language.h"
 #include "LineLabel.h"
-#include "ModbusAddressThread.h"
 #include "PlaceholderText.h"
 
 #include <QGroupBox>
@@ -15,19 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <exception>
-#include <mutex>
 
 namespace {
 constexpr int serialType = 1;
 constexpr int tcpType = 2;
-constexpr int connectWaitMs = 1000;   // the port or socket settles before its state is read
-constexpr int passwordWaitMs = 2000;  // the device judges, a poll brings the result in
-constexpr int levelPasswordRegister = 109;
-constexpr int interfacePasswordRegister = 106;
-constexpr int passwordLength = 6;
 const QString noPort = QStringLiteral("----");
 
 Language& language() { return Language::instance(); }
@@ -41,7 +32,8 @@ void print(const char* keyword) { custom_print(translated(keyword)); }
 QLabel* spacer(QWidget* parent) { return new QLabel(parent); }
 }  // namespace
 
-ConnectionFrame::ConnectionFrame(Client& client_, QWidget* parent) : QWidget(parent), client(client_)
+ConnectionFrame::ConnectionFrame(Client& client_, QWidget* parent, LoginSession::Durations durations)
+    : QWidget(parent), client(client_), session_(client_, durations)
 {
     setObjectName("connectionFrame");
     geometry();
@@ -53,14 +45,7 @@ ConnectionFrame::ConnectionFrame(Client& client_, QWidget* parent) : QWidget(par
 
 ConnectionFrame::~ConnectionFrame()
 {
-    attempt++;
-    if (step == Step::Checking)
-        clearPasswordRegisters();
-    // Searches given up earlier may still be probing; none may outlive the panel.
-    for (ModbusAddressThread* search : findChildren<ModbusAddressThread*>()) {
-        search->stop();
-        search->wait();
-    }
+    // The session's own end clears the login registers of an attempt cut short.
     com_port_thread->stop();
 }
 
@@ -122,6 +107,12 @@ void ConnectionFrame::control()
         applyConnectionType();
     });
     connect(com_port_thread, &COMPortThread::COM_signal, this, &ConnectionFrame::update_COM_ports);
+
+    connect(&session_, &LoginSession::searchStarted, this, &ConnectionFrame::showSearching);
+    connect(&session_, &LoginSession::searchProgress, NimboErrorMessageField, &QLabel::setText);
+    connect(&session_, &LoginSession::addressFound, this,
+            [this](int address) { unitTextBox->lineEdit->setText(QString::number(address)); });
+    connect(&session_, &LoginSession::finished, this, &ConnectionFrame::finishLogin);
 }
 
 void ConnectionFrame::appearance()
@@ -174,7 +165,8 @@ void ConnectionFrame::update_text()
     unitTextBox->label->setText(translated("ModbusAddress"));
     GUIPasswordBox->label->setText(translated("InterfacePass"));
     levelPasswordBox->label->setText(translated("LevelPass"));
-    if (step == Step::Searching || step == Step::Checking)
+    const LoginSession::State state = session_.state();
+    if (state == LoginSession::State::Searching || state == LoginSession::State::Checking)
         loginButton->setText(translated("InfoLoginProcess"));
     else
         loginButton->setText(translated(login_OK ? "Logout" : "Login"));
@@ -188,79 +180,41 @@ void ConnectionFrame::setInputsEnabled(bool enabled)
         field->setEnabled(enabled);
 }
 
-std::array<uint16_t, 3> ConnectionFrame::convert_password(const QString& password)
-{
-    const QByteArray bytes = password.trimmed().toUtf8().left(2 * 3);
-    const auto byte = [&bytes](qsizetype i) { return i < bytes.size() ? uint8_t(bytes[i]) : uint8_t(0); };
-    std::array<uint16_t, 3> registers{};
-    for (qsizetype i = 0; i < 3; ++i)
-        registers[size_t(i)] = uint16_t(byte(2 * i) | byte(2 * i + 1) << 8);
-    return registers;
-}
-
-int ConnectionFrame::levelForResult(std::optional<int> result)
-{
-    if (result && *result >= 100 && *result <= 105)
-        return *result - 100;
-    if (result && (*result == 111 || *result == 222))
-        return *result;
-    return 333;
-}
-
-template <typename Action>
-void ConnectionFrame::afterWait(int ms, Action action)
-{
-    // A timer owned by the panel: it dies with the panel, and the attempt number tells whether a
-    // logout or a new attempt has overtaken this one in the meantime.
-    QTimer::singleShot(ms, this, [this, action, current = attempt] {
-        if (current == attempt)
-            action();
-    });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Login button
 
 void ConnectionFrame::on_loginButton_clicked()
 {
-    // Connecting and checking run to their end; Return in a password box may arrive meanwhile.
-    if (step == Step::Connecting || step == Step::Checking)
+    // The connect wait runs to its end; Return in a password box may arrive meanwhile.
+    if (session_.state() == LoginSession::State::Connecting)
         return;
     NimboErrorMessageField->clear();
     loginButton->setEnabled(false);
     loginButton->setStyleSheet(ButtonStyles::grey());
-    if (step == Step::Searching) {
-        retireAddressSearch();
+    // While searching or checking the button reads "click to cancel": it ends the attempt.
+    if (session_.attemptRunning() || login_OK)
         logout();
-    } else if (login_OK) {
-        logout();
-    } else {
+    else
         startAttempt();
-    }
 }
 
 void ConnectionFrame::startAttempt()
 {
-    attempt++;
-    step = Step::Connecting;
-    attemptType = language().current_connection_type;
-    ConnectOutcome outcome = ConnectOutcome::Failed;
-    try {
-        outcome = attemptType == serialType ? serial_connect() : tcp_connect();
-    } catch (const std::exception& error) {
-        custom_print(QString::fromLocal8Bit(error.what()));
-        outcome = ConnectOutcome::Failed;
+    const bool serial = language().current_connection_type == serialType;
+    std::optional<LoginSession::Request> request = serial ? serialRequest() : tcpRequest();
+    if (!request) {
+        LoginSession::Outcome refused;
+        refused.level = client.authorization_level;
+        refused.message = NimboErrorMessageField->text();
+        finishLogin(refused);
+        return;
     }
-    if (outcome == ConnectOutcome::Opening)
-        afterWait(connectWaitMs, [this] {
-            const bool open = client.connected;
-            if (!open)
-                NimboErrorMessageField->setText(
-                    translated(attemptType == serialType ? "ErrModbusFail" : "ErrTCPFail"));
-            connectionSettled(open);
-        });
-    else
-        connectionSettled(outcome == ConnectOutcome::Open);
+    request->interfacePassword = GUIPasswordBox->lineEdit->text();
+    request->levelPassword = levelPasswordBox->lineEdit->text();
+    // Nothing typed may change under a running attempt: a switched connection type would stay
+    // wrong for the whole session.
+    setInputsEnabled(false);
+    session_.start(*request);
 }
 
 QString ConnectionFrame::serialPortName(bool& valid) const
@@ -274,7 +228,7 @@ QString ConnectionFrame::serialPortName(bool& valid) const
     return text;
 }
 
-ConnectionFrame::ConnectOutcome ConnectionFrame::serial_connect()
+std::optional<LoginSession::Request> ConnectionFrame::serialRequest()
 {
     bool isNumber = false;
     int address = unitTextBox->lineEdit->text().trimmed().toInt(&isNumber);
@@ -284,232 +238,65 @@ ConnectionFrame::ConnectOutcome ConnectionFrame::serial_connect()
         address = -1;
 
     bool portChosen = false;
+    // The port name, not its list position: a re-listed port list must not reuse a connection
+    // to another port.
     const QString port = serialPortName(portChosen);
     if (!portChosen) {
         NimboErrorMessageField->setText(translated("ErrComPort"));
         print("ErrInvalidConnectionInfoText");
-        return ConnectOutcome::Failed;
+        return std::nullopt;
     }
     if (address < 0) {
         NimboErrorMessageField->setText(translated(address == -1 ? "ErrModbusAddress" : "ErrModbusAddressInt"));
-        return ConnectOutcome::Failed;
+        return std::nullopt;
     }
-    // The port name, not its list position: a re-listed port list must not reuse a connection
-    // to another port.
-    retarget({serialType, port, QString::number(address)});
-    if (client.connected)
-        return ConnectOutcome::Open;
-    client.connect(address, port);
-    return ConnectOutcome::Opening;
+    LoginSession::Request request;
+    request.type = LoginSession::LinkType::Serial;
+    request.port = port;
+    request.unit = address;
+    return request;
 }
 
-ConnectionFrame::ConnectOutcome ConnectionFrame::tcp_connect()
+std::optional<LoginSession::Request> ConnectionFrame::tcpRequest()
 {
-    const QString ip = ipAddressTextBox->lineEdit->text();
     const QString portText = tcpPortTextBox->lineEdit->text();
     bool isNumber = false;
     const int port = portText.trimmed().toInt(&isNumber);
     if (!isNumber || port <= 0 || port >= 8000) {
         // The message line stays empty; the console tells which ports are accepted.
         print("InfoIPPort");
-        return ConnectOutcome::Failed;
+        return std::nullopt;
     }
-    retarget({tcpType, portText, ip});
-    if (client.connected)
-        return ConnectOutcome::Open;
-    client.connect_tcp(ip, portText);
-    return ConnectOutcome::Opening;
+    LoginSession::Request request;
+    request.type = LoginSession::LinkType::Tcp;
+    request.host = ipAddressTextBox->lineEdit->text();
+    request.port = portText;
+    return request;
 }
 
-void ConnectionFrame::retarget(const ConnectionTarget& wanted)
+void ConnectionFrame::showSearching()
 {
-    if (target == wanted)
-        return;
-    target = wanted;
-    client.disconnect();
-}
-
-void ConnectionFrame::connectionSettled(bool open)
-{
-    login_OK = open;
-    if (open)
-        startAddressSearch();
-    else
-        continue_login();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Address search
-
-void ConnectionFrame::startAddressSearch()
-{
-    setInputsEnabled(false);
-    step = Step::Searching;
     loginButton->setText(translated("InfoLoginProcess"));
     loginButton->setStyleSheet(ButtonStyles::action());
     loginButton->setEnabled(true);
-
-    auto* search = new ModbusAddressThread(client, this);
-    modbusAddressThread = search;
-    // Only the search of the running attempt may speak to the panel: a report that arrives after
-    // a cancel belongs to a connection that is already closed.
-    connect(search, &ModbusAddressThread::modbus_address_signal, this, [this, search](int address) {
-        if (search == modbusAddressThread)
-            receive_modbus_address(address);
-    });
-    connect(search, &ModbusAddressThread::modbus_text_signal, this, [this, search](const QString& text) {
-        if (search == modbusAddressThread)
-            receive_modbus_status(text);
-    });
-    connect(search, &QThread::finished, search, &QObject::deleteLater);
-    search->start();
 }
 
-void ConnectionFrame::retireAddressSearch()
+void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
 {
-    if (!modbusAddressThread)
-        return;
-    modbusAddressThread->stop();
-    disconnect(modbusAddressThread, nullptr, this, nullptr);
-    modbusAddressThread = nullptr;
-}
-
-void ConnectionFrame::receive_modbus_address(int address)
-{
-    if (step != Step::Searching || !modbusAddressThread)
-        return;
-    const bool lost = modbusAddressThread->connectionLost();
-    retireAddressSearch();
-    setInputsEnabled(true);
-    if (address != -1) {
-        login_OK = true;
-        client.unit = address;
-        unitTextBox->lineEdit->setText(QString::number(address));
-    } else {
-        login_OK = false;
-        NimboErrorMessageField->setText(translated(attemptType == serialType ? "ErrModbusCom" : "ErrTCPFail"));
-        // A dead port or peer would only fail again: the next attempt opens it afresh.
-        if (lost)
-            client.disconnect();
-    }
-    continue_login();
-}
-
-void ConnectionFrame::receive_modbus_status(const QString& text)
-{
-    NimboErrorMessageField->setText(text);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Password check and the end of an attempt
-
-void ConnectionFrame::continue_login()
-{
-    if (login_OK)
-        check_Nimbo_password();
-    else
-        finishLogin();
-}
-
-void ConnectionFrame::check_Nimbo_password()
-{
-    const QString guiPassword = GUIPasswordBox->lineEdit->text().trimmed();
-    const QString levelPassword = levelPasswordBox->lineEdit->text().trimmed();
-    // Characters, not bytes: a password with characters beyond ASCII passes and is cut to six bytes.
-    const auto tooShortOrLong = [](const QString& text) { return text.toUcs4().size() != passwordLength; };
-    if (tooShortOrLong(guiPassword) || tooShortOrLong(levelPassword)) {
-        NimboErrorMessageField->setText(
-            translated(tooShortOrLong(guiPassword) ? "ErrPass" : "ErrLevelPass", {Nimbo_serial_number}));
-        client.authorization_level = 111;
-        login_OK = false;
-        finishLogin();
-        return;
-    }
-    const auto levelRegisters = convert_password(levelPassword);
-    const auto guiRegisters = convert_password(guiPassword);
-    client.set_Nimbo_password(levelRegisters);
-    client.set_GUI_password(guiRegisters);
-    // Only a result decoded after these writes may count, never one of an earlier login.
-    client.set_Nimbo_password_result(std::nullopt);
-
-    step = Step::Checking;
-    loginButton->setEnabled(false);
-    if (client.connected) {
-        passwordsWritten = true;
-        const auto writeOrPrint = [this](int address, const std::array<uint16_t, 3>& registers,
-                                         const char* errorKeyword) {
-            try {
-                if (client.modbus().writeRegisters(client.unit, address, registers).isError())
-                    print(errorKeyword);
-            } catch (const std::exception&) {
-                print(errorKeyword);
-            }
-        };
-        std::lock_guard<std::mutex> bus(client.lock);
-        writeOrPrint(levelPasswordRegister, levelRegisters, "ErrWriteLevelPass");
-        writeOrPrint(interfacePasswordRegister, guiRegisters, "ErrWritePass");
-    }
-    afterWait(passwordWaitMs,
-              [this, guiPassword, levelPassword] { finishPasswordCheck(guiPassword, levelPassword); });
-}
-
-void ConnectionFrame::finishPasswordCheck(const QString& guiPassword, const QString& levelPassword)
-{
-    const std::optional<int> result = client.get_Nimbo_password_result();
-    const int level = levelForResult(result);
-    client.authorization_level = level;
-    if (level <= 5) {
-        static const QStringList levelInfo = {"InfoLevel0", "InfoLevel1", "InfoLevel2",
-                                              "InfoLevel3", "InfoLevel4", "InfoLevel5"};
-        custom_print(language().translate(levelInfo[level]));
-        if (level == 0)
-            client.set_raw_passwords(guiPassword, levelPassword);
-        login_OK = true;
-        if (const std::optional<SettingsSnapshot> settings = client.get_settings_list())
-            emit settingsSignal(*settings);
-    } else {
-        if (level == 333)
-            custom_print(
-                translated("ErrUnexpected", {result ? QString::number(*result) : QStringLiteral("Not assigned")}));
-        login_OK = false;
-        NimboErrorMessageField->setText(translated(level == 111   ? "ErrLevelPassNoID"
-                                           : level == 222 ? "ErrPassNoID"
-                                                          : "ErrLoginFailed"));
-    }
-    clearPasswordRegisters();
-    finishLogin();
-}
-
-void ConnectionFrame::clearPasswordRegisters()
-{
-    if (!passwordsWritten)
-        return;
-    passwordsWritten = false;
-    if (!client.connected)
-        return;
-    static constexpr std::array<uint16_t, 6> zeros{};
-    try {
-        std::lock_guard<std::mutex> bus(client.lock);
-        if (client.modbus().writeRegisters(client.unit, interfacePasswordRegister, zeros).isError())
-            print("ErrResetRegister");
-    } catch (const std::exception&) {
-        print("ErrResetRegister");
-    }
-}
-
-void ConnectionFrame::finishLogin()
-{
-    step = Step::Idle;
+    login_OK = outcome.logged_in;
     QString message = translated("InfoNotLogin");
     if (login_OK) {
         NimboErrorMessageField->clear();
-        Nimbo_serial_number = client.get_Nimbo_serial_number();
+        Nimbo_serial_number = outcome.serialNumber;
+        if (outcome.settings)
+            emit settingsSignal(*outcome.settings);
         message = translated("InfoLogin", {Nimbo_serial_number, QString::number(client.authorization_level)});
         setInputsEnabled(false);
         loginButton->setText(translated("Logout"));
         emit startCheckSignal(true);
         com_port_thread->stop();
     } else {
+        NimboErrorMessageField->setText(outcome.message);
         setInputsEnabled(true);
         loginButton->setText(translated("Login"));
         emit startCheckSignal(false);
@@ -525,18 +312,7 @@ void ConnectionFrame::finishLogin()
 
 void ConnectionFrame::logout(const QString& message)
 {
-    // Whatever attempt was under way is over: its timers and its search report are void.
-    attempt++;
-    retireAddressSearch();
-    if (step == Step::Checking)
-        clearPasswordRegisters();
-    step = Step::Idle;
-
-    client.disconnect();
-    client.settings_refreshed = false;
-    client.set_is_logging(false);
-    client.set_validation_running(false);
-
+    session_.logout();
     setInputsEnabled(true);
     loginButton->setText(translated("Login"));
     login_OK = false;
@@ -555,6 +331,8 @@ void ConnectionFrame::OnPasswordReturnPressed()
     QLineEdit* gui = GUIPasswordBox->lineEdit;
     QLineEdit* level = levelPasswordBox->lineEdit;
     if (gui->text().isEmpty() && level->text().isEmpty())
+        return;
+    if (session_.attemptRunning() || login_OK)
         return;
     if (gui->text().isEmpty())
         gui->setText(level->text());

@@ -30,7 +30,7 @@ const QStringList lookedUpKeywords = {
     "DurationZero", "Enabled", "ErrAnalogMax", "ErrAnalogMin", "ErrAnalogNum", "ErrAnalogRange",
     "ErrAnalogSingleNum", "ErrComPort", "ErrInvalidConnectionInfoText", "ErrIPAddress",
     "ErrIPAddressInt", "ErrLevelPass", "ErrLevelPassNoID", "ErrLoginFailed", "ErrLostCOMPort",
-    "ErrLostTCPPort", "ErrModbus", "ErrModbusAddress", "ErrModbusAddressInt", "ErrModbusCom",
+    "ErrLostTCPPort", "ErrModbus", "ErrModbusAddress", "ErrModbusAddressInt", "ErrModbusAddressLink", "ErrModbusCom",
     "ErrModbusFail", "ErrModbusNotNumber", "ErrModbusRange", "ErrPass", "ErrPassNoID",
     "ErrResetRegister", "ErrStaleData", "ErrTCPFail", "ErrUnexpected", "ErrUpdatePassSetting",
     "ErrVerifyPass", "ErrWriteBoost", "ErrWriteConfig", "ErrWriteDACCalibration",
@@ -94,7 +94,7 @@ const std::map<QString, QStringList> formattedTexts = {
     {"ErrUnexpected", {"%s"}},     {"InfoModbus", {"%d"}},       {"WarnModbus", {"%d", "%d"}},
     {"ErrModbus", {"%s"}},         {"ErrModbusRange", {"%d"}},   {"InfoAnalog", {"%d", "%d"}},
     {"InfoAnalogSingle", {"%d"}},  {"InfoLogging", {"%s"}},      {"InfoBoostingSeconds", {"%s"}},
-    {"InfoPlotMinMax", {"%s", "%s"}}, {"ValidationFinished", {"%s"}},
+    {"InfoPlotMinMax", {"%s", "%s"}}, {"ValidationFinished", {"%s"}}, {"ErrModbusAddressLink", {"%d"}},
 };
 
 const QStringList languageNames = {"", "English", "German", "Chinese"};
@@ -161,7 +161,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 330);
+        QCOMPARE(lookedUpKeywords.size(), 331);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -246,7 +246,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 335);
+        QCOMPARE(int(table->rows.size()), 336);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

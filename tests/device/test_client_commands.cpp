@@ -230,8 +230,7 @@ private slots:
     {
         QCOMPARE(client->span_CO2_sensor(1e39), CommandResult::EncodingFailed);
         QCOMPARE(writes(), (Writes{{100, pw()}, {100, closed}}));
-        QVERIFY(client->lock.try_lock());
-        client->lock.unlock();
+        QVERIFY(client->bus_free());
 
         sim->clearWriteLog();
         client->SetModbusSystemSerial(4294967296LL);
@@ -240,8 +239,7 @@ private slots:
         QCOMPARE(log.back(), (QPair<int, QList<int>>{100, closed}));
         for (const auto& [address, values] : log)
             QVERIFY(address != 112);
-        QVERIFY(client->lock.try_lock());
-        client->lock.unlock();
+        QVERIFY(client->bus_free());
         client->SetModbusSystemSerial(1);  // leaves a valid serial staged for later cases
         client->apply_config();
     }
@@ -287,8 +285,7 @@ private slots:
         QVERIFY(sim->command("close"));
         QTest::qWait(200);  // the simulator drops its connections on its own thread
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->zero_CO2_sensor());
-        QVERIFY(client->lock.try_lock());
-        client->lock.unlock();
+        QVERIFY(client->bus_free());
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
         QCOMPARE(client->getData(), 0);
     }

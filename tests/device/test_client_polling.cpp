@@ -135,8 +135,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->getData());
         QCOMPARE(client->stale_counter.load(), 0);
         QCOMPARE(client->provideData(), before);
-        QVERIFY(client->lock.try_lock());
-        client->lock.unlock();
+        QVERIFY(client->bus_free());
     }
 
     void rtuConnectTakesTheUnitText()
@@ -159,10 +158,7 @@ private slots:
         QVERIFY2(rtu.start(&error), error.c_str());
         client->connect(18, QString::fromStdString(rtu.ptyPath()));
         QVERIFY(client->connected);
-        {
-            std::lock_guard<std::mutex> bus(client->lock);
-            client->modbus().flush();  // a pseudo-terminal may hold bytes from before
-        }
+        client->flush();  // a pseudo-terminal may hold bytes from before
         QCOMPARE(client->getData(), 0);
         QCOMPARE(client->provideData().ParamDict.size(), size_t(24));
         client->set_Nimbo_password(level5());

@@ -265,20 +265,27 @@ private slots:
 
     void logoutMessages_data()
     {
-        QTest::addColumn<int>("connectionType");
+        QTest::addColumn<bool>("tcpLink");
+        QTest::addColumn<int>("chosenType");  // the panel's choice, which may differ from the link's
         QTest::addColumn<bool>("stale");
         QTest::addColumn<QString>("keyword");
-        QTest::newRow("serial link lost") << 1 << false << "ErrLostCOMPort";
-        QTest::newRow("TCP link lost") << 2 << false << "ErrLostTCPPort";
-        QTest::newRow("stale data") << 2 << true << "ErrStaleData";
+        QTest::newRow("serial link lost") << false << 1 << false << "ErrLostCOMPort";
+        QTest::newRow("TCP link lost") << true << 2 << false << "ErrLostTCPPort";
+        QTest::newRow("TCP link lost, serial chosen since") << true << 1 << false << "ErrLostTCPPort";
+        QTest::newRow("stale data") << true << 2 << true << "ErrStaleData";
     }
     void logoutMessages()
     {
-        QFETCH(int, connectionType);
+        QFETCH(bool, tcpLink);
+        QFETCH(int, chosenType);
         QFETCH(bool, stale);
         QFETCH(QString, keyword);
-        Language::instance().current_connection_type = connectionType;
-        frame->login_OK = true;
+        // Neither opens: only the kind of the last link counts here.
+        if (tcpLink)
+            Client::instance().connect_tcp("127.0.0.1", "1");
+        else
+            Client::instance().connect(18, "/dev/nimbo-no-such-port");
+        Language::instance().current_connection_type = chosenType;
         stale ? page->perform_logout_stale_data() : page->perform_logout();
         QVERIFY(!frame->login_OK);
         QCOMPARE(frame->NimboErrorMessageField->text(), Language::instance().translate(keyword));

@@ -6,6 +6,7 @@
 #include "DropDownLabel.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LoginSession.h"
 #include "ModbusAddressThread.h"
 #include "PlaceholderText.h"
 #include "TestSimulator.h"
@@ -26,7 +27,12 @@ namespace {
 // Passwords nothing else in the output could contain by chance.
 const QString interfacePassword = "Ifq7Zw";
 const QStringList levelPasswords = {"Lv0kqJ", "Lv1kqJ", "Lv2kqJ", "Lv3kqJ", "Lv4kqJ", "Lv5kqJ"};
-constexpr int loginTimeoutMs = 30000;  // a full login is about 3 s; sanitizer builds are slower
+constexpr int loginTimeoutMs = 60000;  // a full login is about 3 s; sanitizer builds are slower
+// The connect wait shortened; the password wait stays, since the result comes with the next poll
+// of the one-second grid.
+const LoginSession::Durations testWaits{std::chrono::milliseconds(100), std::chrono::milliseconds(2000)};
+// Each probe of an address without a device costs one reply time-out.
+constexpr std::chrono::milliseconds searchTimeout(100);
 
 QString text(const char* keyword, const QStringList& values = {})
 {
@@ -91,7 +97,7 @@ class TestConnectionFrame : public QObject {
     std::unique_ptr<ConnectionFrame> tcpFrame(const QString& gui, const QString& level)
     {
         Language::instance().current_connection_type = 2;
-        auto frame = std::make_unique<ConnectionFrame>(client);
+        auto frame = std::make_unique<ConnectionFrame>(client, nullptr, testWaits);
         frame->ipAddressTextBox->lineEdit->setText("127.0.0.1");
         frame->tcpPortTextBox->lineEdit->setText(QString::number(simulator->tcpPort()));
         frame->GUIPasswordBox->lineEdit->setText(gui);
@@ -134,6 +140,7 @@ private slots:
         Language::instance().current_language = 1;
         client.unit = 18;
         client.authorization_level = 111;
+        client.set_response_timeout(searchTimeout);
         // The password result reaches the client through the downloader's polls.
         downloader = std::make_unique<dataDownloader>(client);
         downloader->start();
@@ -141,8 +148,8 @@ private slots:
     void cleanup()
     {
         downloader.reset();
-        client.disconnect();
-        client.settings_refreshed = false;
+        client.end_session();
+        client.set_response_timeout(std::nullopt);
         simulator.reset();
     }
 
@@ -160,7 +167,7 @@ private slots:
     {
         QFETCH(QString, password);
         QFETCH(QList<int>, registers);
-        const auto converted = ConnectionFrame::convert_password(password);
+        const auto converted = LoginSession::convert_password(password);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(int(converted[size_t(i)]), registers[i]);
     }
@@ -182,7 +189,7 @@ private slots:
     {
         QFETCH(int, result);
         QFETCH(int, level);
-        QCOMPARE(ConnectionFrame::levelForResult(result < 0 ? std::nullopt : std::optional<int>(result)), level);
+        QCOMPARE(LoginSession::levelForResult(result < 0 ? std::nullopt : std::optional<int>(result)), level);
     }
 
     void loginAtLevelThreeOverTcpAndLogout()
@@ -216,7 +223,7 @@ private slots:
         QVERIFY(!frame->ConnectionTypeDropDownLabel->isEnabled());
         QVERIFY(!frame->com_port_thread->watching());
         // The level password stays with the client for the protected writes.
-        QCOMPARE(client.get_Nimbo_password(), ConnectionFrame::convert_password(levelPasswords[3]));
+        QCOMPARE(client.get_Nimbo_password(), LoginSession::convert_password(levelPasswords[3]));
         verifyPasswordsCleared();
         // Passwords never reach the console, in any form the panel had them in.
         QVERIFY(console.contains(text("InfoLevel3")));
@@ -316,19 +323,19 @@ private slots:
         // The probe is still in flight when the button is pressed; its answer comes late.
         options.startCommands = {"latency 450"};
         QVERIFY(startSimulator(options));
+        client.set_response_timeout(std::chrono::milliseconds(2000));  // late, but answered
         downloader.reset();  // the probe, not a poll, is to hold the bus when the button is pressed
         auto frame = tcpFrame(interfacePassword, levelPasswords[5]);
         QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
         QSignalSpy check(frame.get(), &ConnectionFrame::startCheckSignal);
         frame->loginButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(frame->loginButton->text(), text("InfoLoginProcess"), loginTimeoutMs);
-        QPointer<ModbusAddressThread> search = frame->modbusAddressThread;
+        QPointer<ModbusAddressThread> search = frame->session().addressSearch();
         QVERIFY(search);
         // Received on this thread, as the panel receives it (a spy would record on the search's thread).
         QList<int> report;
         connect(search.data(), &ModbusAddressThread::modbus_address_signal, this,
                 [&report](int address) { report.append(address); });
-        QTest::qWait(150);
         frame->loginButton->click();
         QCOMPARE(tabs.count(), 1);
         QCOMPARE(tabs[0][1].toBool(), false);
@@ -340,7 +347,7 @@ private slots:
         // The search answers after all, with the address it found on the closed connection.
         QTRY_COMPARE_WITH_TIMEOUT(report.count(), 1, loginTimeoutMs);
         QCOMPARE(report[0], 18);
-        QTest::qWait(300);
+        QCoreApplication::processEvents();  // the session's handler had the same report
         QCOMPARE(tabs.count(), 1);
         QVERIFY(!frame->login_OK);
         QVERIFY(!passwordsTouched());
@@ -354,7 +361,7 @@ private slots:
         options.rtuPty = true;
         QVERIFY(startSimulator(options));
         Language::instance().current_connection_type = 1;
-        ConnectionFrame frame(client);
+        ConnectionFrame frame(client, nullptr, testWaits);
         QVERIFY(!frame.PortsDropDownLabel->isHidden());
         QVERIFY(frame.ipAddressTextBox->isHidden());
         frame.PortsDropDownLabel->dropDown->setEditText(QString::fromStdString(simulator->ptyPath()));
@@ -367,6 +374,174 @@ private slots:
         QCOMPARE(client.get_port(), QString::fromStdString(simulator->ptyPath()));
         verifyPasswordsCleared();
         frame.logout();
+    }
+
+    // A device far from the address in the box is found by a search that runs to it: the polls
+    // leave the bus to the probes, and no stale poll counts during the attempt.
+    void searchFindsAddressForty_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("TCP") << true;
+        QTest::newRow("pseudo-terminal") << false;
+    }
+    void searchFindsAddressForty()
+    {
+        QFETCH(bool, tcp);
+        nimbo::sim::SimulatorOptions options = simulatorOptions();
+        options.unit = 40;
+        options.rtuPty = !tcp;
+        QVERIFY(startSimulator(options));
+        std::unique_ptr<ConnectionFrame> frame;
+        if (tcp) {
+            frame = tcpFrame(interfacePassword, levelPasswords[5]);
+        } else {
+            Language::instance().current_connection_type = 1;
+            frame = std::make_unique<ConnectionFrame>(client, nullptr, testWaits);
+            frame->PortsDropDownLabel->dropDown->setEditText(QString::fromStdString(simulator->ptyPath()));
+            frame->GUIPasswordBox->lineEdit->setText(interfacePassword);
+            frame->levelPasswordBox->lineEdit->setText(levelPasswords[5]);
+        }
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        QSignalSpy progress(&frame->session(), &LoginSession::searchProgress);
+        QString console;
+        {
+            ConsoleCapture capture;
+            frame->loginButton->click();
+            QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+            console = capture.text();
+        }
+        QCOMPARE(tabs[0], (QList<QVariant>{5, true}));
+        QCOMPARE(client.unit.load(), 40);
+        QCOMPARE(frame->unitTextBox->lineEdit->text(), QString("40"));
+        QVERIFY2(console.contains(text("InfoModbus", {"40"})), qPrintable(console));
+        // The progress moved through every address up to the device's.
+        QCOMPARE(progress.count(), 41);
+        QCOMPARE(progress.last()[0].toString(), text("WarnModbus", {"18", "40"}));
+        QVERIFY2(!console.contains(text("WarnStaleData")), qPrintable(console));
+        QCOMPARE(client.stale_counter.load(), 0);
+        verifyPasswordsCleared();
+        frame->logout();
+    }
+
+    void fullSearchWithoutAnswer()
+    {
+        nimbo::sim::SimulatorOptions options = simulatorOptions();
+        options.startCommands = {"silent on"};
+        QVERIFY(startSimulator(options));
+        client.set_response_timeout(std::chrono::milliseconds(20));
+        auto frame = tcpFrame(interfacePassword, levelPasswords[5]);
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        QString console;
+        {
+            ConsoleCapture capture;
+            frame->loginButton->click();
+            QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+            console = capture.text();
+        }
+        QCOMPARE(tabs[0][1].toBool(), false);
+        QCOMPARE(frame->NimboErrorMessageField->text(), text("ErrTCPFail"));
+        // Over TCP every address the library can send to: 0-247 and the gateway's 255.
+        QVERIFY(console.contains(text("WarnModbus", {"18", "247"})));
+        QVERIFY(!console.contains(text("WarnModbus", {"18", "248"})));
+        QVERIFY(console.contains(text("WarnModbus", {"18", "255"})));
+        QVERIFY(!passwordsTouched());
+        QVERIFY(frame->ConnectionTypeDropDownLabel->isEnabled());
+    }
+
+    void unusableAddressRefused_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("serial 250") << false;
+        QTest::newRow("TCP 250") << true;
+    }
+    void unusableAddressRefused()
+    {
+        QFETCH(bool, tcp);
+        QVERIFY(startSimulator());
+        std::unique_ptr<ConnectionFrame> frame;
+        if (tcp) {
+            client.unit = 250;
+            frame = tcpFrame(interfacePassword, levelPasswords[5]);
+        } else {
+            Language::instance().current_connection_type = 1;
+            frame = std::make_unique<ConnectionFrame>(client, nullptr, testWaits);
+            frame->PortsDropDownLabel->dropDown->setEditText("/dev/nimbo-no-such-port");
+            frame->unitTextBox->lineEdit->setText("250");
+        }
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        frame->loginButton->click();
+        QCOMPARE(tabs.count(), 1);  // decided at once, nothing opened
+        QCOMPARE(tabs[0][1].toBool(), false);
+        QCOMPARE(frame->NimboErrorMessageField->text(), text("ErrModbusAddressLink", {"250"}));
+        QVERIFY(!client.connected);
+        QVERIFY(frame->ConnectionTypeDropDownLabel->isEnabled());
+    }
+
+    // Every way an attempt can end while the passwords stand in the device clears them.
+    void attemptEndedDuringCheck_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("cancelled with the button") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void attemptEndedDuringCheck()
+    {
+        QFETCH(bool, destroyed);
+        QVERIFY(startSimulator());
+        auto frame = tcpFrame(interfacePassword, levelPasswords[3]);
+        QSignalSpy checking(&frame->session(), &LoginSession::checkingStarted);
+        frame->loginButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(checking.count(), 1, loginTimeoutMs);
+        QVERIFY(simulator->holdingRegister(109) != 0);
+        // The button reads "click to cancel", and it does.
+        QCOMPARE(frame->loginButton->text(), text("InfoLoginProcess"));
+        QVERIFY(frame->loginButton->isEnabled());
+        if (destroyed) {
+            frame.reset();
+        } else {
+            QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+            frame->loginButton->click();
+            QCOMPARE(tabs.count(), 1);
+            QCOMPARE(tabs[0][1].toBool(), false);
+            QVERIFY(!client.connected);
+        }
+        verifyPasswordsCleared();
+    }
+
+    // Nothing typed changes under a running attempt: not the connection type, not the passwords.
+    void inputsLockedDuringAttempt()
+    {
+        QVERIFY(startSimulator());
+        auto frame = tcpFrame(interfacePassword, levelPasswords[3]);
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        QSignalSpy checking(&frame->session(), &LoginSession::checkingStarted);
+        frame->loginButton->click();
+        for (int phase = 0; phase < 2; ++phase) {  // connecting, then checking the passwords
+            QVERIFY(!frame->ConnectionTypeDropDownLabel->isEnabled());
+            QVERIFY(!frame->LanguageDropDownLabel->isEnabled());
+            QVERIFY(!frame->GUIPasswordBox->isEnabled());
+            QVERIFY(!frame->levelPasswordBox->isEnabled());
+            frame->GUIPasswordBox->lineEdit->clear();
+            frame->OnPasswordReturnPressed();
+            QVERIFY(frame->GUIPasswordBox->lineEdit->text().isEmpty());  // nothing copied
+            QTRY_COMPARE_WITH_TIMEOUT(checking.count(), 1, loginTimeoutMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+        QCOMPARE(tabs[0], (QList<QVariant>{3, true}));  // the passwords of the start counted
+        frame->logout();
+    }
+
+    // A count left by a stale-data logout must not log the next TCP login out at its first gap.
+    void newConnectionStartsWithoutStalePolls()
+    {
+        QVERIFY(startSimulator());
+        client.stale_counter = 21;
+        client.connect_tcp("127.0.0.1", QString::number(simulator->tcpPort()));
+        QVERIFY(client.connected);
+        QCOMPARE(client.stale_counter.load(), 0);
+        client.stale_counter = 21;
+        client.connect(18, "/dev/nimbo-no-such-port");
+        QCOMPARE(client.stale_counter.load(), 0);
     }
 
     void serialInputErrors_data()
@@ -386,7 +561,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, message);
         Language::instance().current_connection_type = 1;
-        ConnectionFrame frame(client);
+        ConnectionFrame frame(client, nullptr, testWaits);
         frame.PortsDropDownLabel->dropDown->setEditText(port);
         frame.unitTextBox->lineEdit->setText(address);
         QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
@@ -405,7 +580,7 @@ private slots:
     void listedPortThatCannotBeOpened()
     {
         Language::instance().current_connection_type = 1;
-        ConnectionFrame frame(client);
+        ConnectionFrame frame(client, nullptr, testWaits);
         frame.update_COM_ports({{"nimbo-missing-b", "second"}, {"nimbo-missing-a", "first adapter"}});
         QComboBox* ports = frame.PortsDropDownLabel->dropDown;
         QCOMPARE(ports->count(), 3);
@@ -431,7 +606,7 @@ private slots:
         options.startCommands = {"silent on"};  // every probe times out: the search goes on
         QVERIFY(startSimulator(options));
         Language::instance().current_connection_type = 1;
-        ConnectionFrame frame(client);
+        ConnectionFrame frame(client, nullptr, testWaits);
         frame.PortsDropDownLabel->dropDown->setEditText(QString::fromStdString(simulator->ptyPath()));
         frame.GUIPasswordBox->lineEdit->setText(interfacePassword);
         frame.levelPasswordBox->lineEdit->setText(levelPasswords[4]);
@@ -442,7 +617,8 @@ private slots:
         simulator.reset();  // the far end of the line disappears, as with an adapter pulled out
         QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
         QCOMPARE(tabs[0][1].toBool(), false);
-        QCOMPARE(frame.NimboErrorMessageField->text(), text("ErrModbusCom"));
+        // Not every address was asked: the message says the line was lost instead.
+        QCOMPARE(frame.NimboErrorMessageField->text(), text("ErrLostCOMPort"));
         QVERIFY(!client.connected);  // the next attempt opens the port afresh
         QCOMPARE(frame.loginButton->text(), text("Login"));
     }
@@ -450,7 +626,7 @@ private slots:
     void portWatchReportsFromItsThread()
     {
         Language::instance().current_connection_type = 1;
-        ConnectionFrame frame(client);
+        ConnectionFrame frame(client, nullptr, testWaits);
         const ComPortList plugged = {{"ttyNIMBO7", "USB adapter"}};
         // The watch's report crosses from its own thread.
         std::unique_ptr<QThread> reporter(
@@ -484,8 +660,7 @@ private slots:
 
     void logoutShowsTheMessage()
     {
-        ConnectionFrame frame(client);
-        frame.login_OK = true;
+        ConnectionFrame frame(client, nullptr, testWaits);
         frame.com_port_thread->stop();
         QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
         QSignalSpy check(&frame, &ConnectionFrame::startCheckSignal);
@@ -518,7 +693,7 @@ private slots:
         QFETCH(QString, level);
         QFETCH(bool, starts);
         Language::instance().current_connection_type = 2;
-        ConnectionFrame frame(client);
+        ConnectionFrame frame(client, nullptr, testWaits);
         frame.tcpPortTextBox->lineEdit->setText("8000");  // decided at once, without a connection
         frame.GUIPasswordBox->lineEdit->setText(gui);
         frame.levelPasswordBox->lineEdit->setText(level);
@@ -532,7 +707,7 @@ private slots:
     void connectionTypeAndLanguageChoice()
     {
         Language::instance().current_connection_type = 2;
-        ConnectionFrame frame(client);
+        ConnectionFrame frame(client, nullptr, testWaits);
         QVERIFY(frame.PortsDropDownLabel->isHidden());
         QVERIFY(frame.unitTextBox->isHidden());
         QVERIFY(!frame.ipAddressTextBox->isHidden());
@@ -558,7 +733,7 @@ private slots:
     void everyInputFoundByItsTitle()
     {
         Language::instance().current_connection_type = 2;
-        ConnectionFrame frame(client);
+        ConnectionFrame frame(client, nullptr, testWaits);
         frame.show();
         frame.NimboErrorMessageField->setText(text("ErrComPort"));
         QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&frame);
