@@ -96,7 +96,7 @@ QPalette NimboGUI::setup_color(int distributor)
     return palette;
 }
 
-NimboGUI::NimboGUI(QApplication& /*app*/, int distributor)
+NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations durations)
     : langua(Language::instance(distributor)),
       logos(Logos::instance(distributor)),
       settings(std::make_unique<QSettings>(settingsOrganisation(distributor), settingsApplication(distributor))),
@@ -124,7 +124,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor)
     const CredentialStore::Passwords remembered = credentials_->load(*settings);
     client.set_raw_passwords(remembered.gui, remembered.level0);
 
-    connectionFrame = new ConnectionFrame(client);
+    connectionFrame = new ConnectionFrame(client, nullptr, durations.login);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, &NimboGUI::accept);
     connect(connectionFrame, &ConnectionFrame::startCheckSignal, this, &NimboGUI::start_check_signal);
     connect(connectionFrame, &ConnectionFrame::languageSignal, this, &NimboGUI::update_text);
@@ -148,7 +148,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor)
 
     setWindowTitle(langua.translate("InterfaceTitle"));
 
-    check_ID = new CheckID(*outputNumerical, this);
+    check_ID = new CheckID(*outputNumerical, this, durations.identityStartDelay, durations.identityCheckPeriod);
     connect(check_ID, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
 }
 
@@ -161,9 +161,12 @@ NimboGUI::~NimboGUI()
         check_ID->shutdown();
         check_ID->wait();
     }
+    // A window destroyed without being closed still ends the session with the link open, so the
+    // login registers are cleared.
+    if (connectionFrame && (connectionFrame->login_OK || connectionFrame->session().attemptRunning() || client.connected))
+        connectionFrame->logout();
     if (redirector_)
         redirector_->uninstall();
-    client.disconnect();
 }
 
 void NimboGUI::readLanguageAndConnectionType()
@@ -236,26 +239,17 @@ void NimboGUI::activate_tabs(bool activate)
 
 void NimboGUI::start_check_signal(bool start)
 {
-    if (start) {
-        check_ID->running = true;
-        if (!check_ID->isRunning())
-            check_ID->start();
-    } else {
-        check_ID->running = false;
-    }
+    if (start)
+        check_ID->startWatch();
+    else
+        check_ID->stopWatch();
 }
 
 void NimboGUI::checking_ID(bool sameDevice)
 {
-    if (sameDevice)
+    if (sameDevice || !connectionFrame->login_OK)
         return;
-    accept(0, false);
-    client.disconnect();
-    connectionFrame->loginButton->setText(langua.translate("Login"));
-    connectionFrame->setInputsEnabled(true);
-    connectionFrame->login_OK = false;
-    connectionFrame->NimboErrorMessageField->setText(langua.translate("ErrWrongNimbo"));
-    loginpage->updateLoginInfo(langua.translate("InfoNotLogin"));
+    connectionFrame->logout(langua.translate("ErrWrongNimbo"));
 }
 
 void NimboGUI::saveSettings()
@@ -272,6 +266,8 @@ void NimboGUI::saveSettings()
 void NimboGUI::closeEvent(QCloseEvent* event)
 {
     saveSettings();
+    // Ends the login while the link is still open, so no password stays in the device.
+    connectionFrame->logout();
     // The polling ends with the window: nothing may touch the bus once the close has begun.
     outputNumerical->stop_threads();
     event->accept();

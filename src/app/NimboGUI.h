@@ -1,9 +1,12 @@
 #pragma once
+#include "LoginSession.h"
+
 #include <QMainWindow>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QSettings>
+#include <chrono>
 #include <memory>
 
 class CheckID;
@@ -21,12 +24,19 @@ class QApplication;
 class QTabWidget;
 class TextRedirecor;
 
+// The waits of a session; tests shorten them, the tool keeps these.
+struct SessionDurations {
+    LoginDurations login;
+    std::chrono::milliseconds identityStartDelay{10000};  // the output page sees the serial first
+    std::chrono::milliseconds identityCheckPeriod{500};   // twice per snapshot
+};
+
 // The main window: owns the client, the connection panel, the six tab pages, the console
 // redirection and the identity watch; restores and saves what the user set last time.
 class NimboGUI : public QMainWindow {
     Q_OBJECT
 public:
-    NimboGUI(QApplication& app, int distributor);
+    NimboGUI(QApplication& app, int distributor, SessionDurations durations = {});
     ~NimboGUI() override;
 
     static QPalette setup_color(int distributor);

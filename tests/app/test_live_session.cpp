@@ -1,6 +1,8 @@
 // The whole tool against the simulator on loopback: the real main window, connection panel,
 // polling threads, output page and identity watch, driven through the widgets a technician uses.
+#include "COMPortThread.h"
 #include "Client.h"
+#include "LoginSession.h"
 #include "ConnectionFrame.h"
 #include "Language.h"
 #include "LineLabel.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +24,16 @@
 namespace {
 const QString interfacePassword = "123456";
 QString text(const char* keyword) { return Language::instance().translate(keyword); }
+
+// The connect wait and the identity watch's start delay shortened; the password wait stays, since
+// the device's verdict comes with the next poll of the one-second grid.
+SessionDurations testDurations()
+{
+    SessionDurations durations;
+    durations.login.connectWait = std::chrono::milliseconds(100);
+    durations.identityStartDelay = std::chrono::milliseconds(200);
+    return durations;
+}
 }
 
 class TestLiveSession : public QObject {
@@ -49,7 +62,7 @@ private slots:
     void cleanup()
     {
         sim->command("serial 1234567");
-        Client::instance().disconnect();
+        Client::instance().end_session();
     }
 
     void tabsFollowTheGrantedLevel_data()
@@ -63,7 +76,7 @@ private slots:
     {
         QFETCH(QString, levelPassword);
         QFETCH(bool, inputTab);
-        NimboGUI window(*qApp, 1);
+        NimboGUI window(*qApp, 1, testDurations());
         login(window, levelPassword);
         QTRY_VERIFY2_WITH_TIMEOUT(window.tabs->isTabEnabled(1), qPrintable(window.connectionFrame->NimboErrorMessageField->text() + " / " + window.menu->debugOutput->toPlainText()), 10000);
         QCOMPARE(window.tabs->currentIndex(), 1);
@@ -84,21 +97,59 @@ private slots:
         QVERIFY(!Client::instance().connected);
     }
 
+    // The identity watch's logout is the whole logout: nothing of the first device reaches the next
+    // login, whose settings snapshot is the new device's.
     void anotherDeviceBehindTheLinkLogsOut()
     {
-        NimboGUI window(*qApp, 1);
+        NimboGUI window(*qApp, 1, testDurations());
+        Client& client = Client::instance();
         login(window, "LEVEL3");
         QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(2), 10000);
-        // The identity watch starts checking 10 s after the login; replace the device after that.
-        QTest::qWait(10500);
-        QVERIFY(window.tabs->isTabEnabled(2));
+        auto* serial = window.outputNumerical->findChild<QLabel*>("paramValue_QuillonNimboSerialNumber");
+        QTRY_COMPARE_WITH_TIMEOUT(serial->text(), QString("1234567"), 10000);
+        client.set_is_logging(true);
+        client.set_validation_running(true);
+
         sim->command("serial 7654321");
         QTRY_COMPARE_WITH_TIMEOUT(window.connectionFrame->NimboErrorMessageField->text(), text("ErrWrongNimbo"), 10000);
         for (int tab = 1; tab < 6; ++tab)
             QVERIFY(!window.tabs->isTabEnabled(tab));
         QVERIFY(!window.connectionFrame->login_OK);
-        QVERIFY(!Client::instance().connected);
+        QVERIFY(!client.connected);
         QCOMPARE(window.connectionFrame->loginButton->text(), text("Login"));
+        QVERIFY(window.connectionFrame->GUIPasswordBox->isEnabled());
+        QVERIFY(!client.get_is_logging());
+        QVERIFY(!client.get_validation_running());
+        QVERIFY(!client.settings_refreshed);
+        QCOMPARE(window.outputNumerical->loginInfoLabel->text(), text("InfoNotLogin"));
+        QVERIFY(window.connectionFrame->com_port_thread->watching());
+
+        QSignalSpy settings(window.connectionFrame, &ConnectionFrame::settingsSignal);
+        login(window, "LEVEL3");
+        QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(2), 10000);
+        QCOMPARE(settings.count(), 1);
+        QCOMPARE(settings[0][0].value<SettingsSnapshot>().Nimbo_serial_ID_str, QString("7654321"));
+    }
+
+    // Closing the window while the device judges the passwords leaves none of them behind.
+    void windowClosedDuringThePasswordCheck()
+    {
+        sim->clearWriteLog();
+        {
+            NimboGUI window(*qApp, 1, testDurations());
+            window.show();
+            QSignalSpy checking(&window.connectionFrame->session(), &LoginSession::checkingStarted);
+            login(window, "LEVEL3");
+            QTRY_COMPARE_WITH_TIMEOUT(checking.count(), 1, 10000);
+            QVERIFY(sim->holdingRegister(109) != 0);
+            window.close();
+        }
+        for (int address = 106; address <= 111; ++address)
+            QCOMPARE(sim->holdingRegister(address), uint16_t(0));
+        const auto log = sim->writeLog();
+        QVERIFY(!log.empty());
+        QCOMPARE(log.back().address, 106);
+        QCOMPARE(log.back().values, std::vector<uint16_t>(6, 0));
     }
 };
 
