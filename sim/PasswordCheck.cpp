@@ -10,6 +10,8 @@ PasswordCheck::PasswordCheck(const std::string& interfacePassword,
         levelWords.push_back(toWords(password));
 }
 
+// Written apart from the tool's encoder on purpose: the device's own reading of the registers is
+// what the tool must match, and a shared encoder would agree with itself on any mistake.
 PasswordCheck::Words PasswordCheck::toWords(const std::string& password)
 {
     const auto first = password.find_first_not_of(" \t\r\n");
