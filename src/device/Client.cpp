@@ -106,7 +106,7 @@ void Client::end_session()
     set_is_logging(false);
     set_validation_running(false);
     login_attempt_running_ = false;
-    address_search_running_ = false;
+    polling_paused_ = false;
 }
 
 bool Client::unit_usable(int unitAddress, bool tcp)
@@ -199,9 +199,9 @@ void Client::set_login_attempt_running(bool running)
     login_attempt_running_ = running;
 }
 
-void Client::set_address_search_running(bool running)
+void Client::set_polling_paused(bool paused)
 {
-    address_search_running_ = running;
+    polling_paused_ = paused;
 }
 
 QString Client::get_port() const
@@ -256,7 +256,7 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
 {
     // At an address still being searched a poll finds nothing, and its time-outs would hold the
     // bus against the probes.
-    if (!connected || address_search_running_)
+    if (!connected || polling_paused_)
         return stale_counter;
     std::lock_guard<std::mutex> bus(lock);
     // A logout may have closed the connection while this poll waited for the bus.

@@ -111,10 +111,10 @@ public:
     PasswordWrite write_login_passwords(const PasswordRegisters& level, const PasswordRegisters& interface);
     // Six zeros over both login passwords; false on an error reply or a lost link.
     bool clear_login_passwords();
-    // While an attempt runs, incomplete polls do not count towards the stale-data logout; while
-    // the address search runs, the polls leave the bus to the probes altogether.
+    // While an attempt runs, incomplete polls do not count towards the stale-data logout; until it
+    // has found the device's address, the polls leave the bus to it altogether.
     void set_login_attempt_running(bool running);
-    void set_address_search_running(bool running);
+    void set_polling_paused(bool paused);
     // Ends the session on the device side: closes the connection and forgets what belonged to
     // it, so nothing of one device (settings snapshot, password result) reaches the next login.
     void end_session();
@@ -220,7 +220,7 @@ private:
     ModbusTransport transport_;  // used only while holding `lock`
     std::atomic<bool> tcp_link_{false};
     std::atomic<bool> login_attempt_running_{false};
-    std::atomic<bool> address_search_running_{false};
+    std::atomic<bool> polling_paused_{false};
     std::optional<std::chrono::milliseconds> response_timeout_override_;  // GUI thread only
     const QStringList hardwareModelNames_;  // translated once, at construction
 

@@ -36,7 +36,7 @@ LoginSession::~LoginSession()
         attempt_++;
         retireSearch();
         clearPasswordRegisters();
-        client_.set_address_search_running(false);
+        client_.set_polling_paused(false);
         client_.set_login_attempt_running(false);
     }
     forgetPasswords();
@@ -84,6 +84,9 @@ void LoginSession::start(const Request& request)
     request_ = request;
     state_ = State::Connecting;
     client_.set_login_attempt_running(true);
+    // Until a device has answered, a poll would ask an address that may be wrong and hold the
+    // bus for its time-outs.
+    client_.set_polling_paused(true);
 
     const bool tcp = request.type == LinkType::Tcp;
     const int unit = tcp ? client_.unit.load() : request.unit;
@@ -135,8 +138,6 @@ void LoginSession::connected(bool open)
 void LoginSession::startSearch()
 {
     state_ = State::Searching;
-    // The polls would ask the wrong address and hold the bus against the probes.
-    client_.set_address_search_running(true);
     auto* search = new ModbusAddressThread(client_, this);
     search_ = search;
     connect(search, &ModbusAddressThread::modbus_text_signal, this, [this, search](const QString& text) {
@@ -168,7 +169,7 @@ void LoginSession::retireSearch()
 void LoginSession::searchEnded(int address, bool connectionLost)
 {
     retireSearch();
-    client_.set_address_search_running(false);
+    client_.set_polling_paused(false);
     if (address == -1) {
         Outcome outcome;
         outcome.level = client_.authorization_level;
@@ -272,7 +273,7 @@ void LoginSession::forgetPasswords()
 void LoginSession::finish(Outcome outcome)
 {
     state_ = outcome.logged_in ? State::LoggedIn : State::Idle;
-    client_.set_address_search_running(false);
+    client_.set_polling_paused(false);
     client_.set_login_attempt_running(false);
     forgetPasswords();
     emit finished(outcome);
