@@ -132,7 +132,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     loginpage = new LoginPage(client, *connectionFrame, this);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, loginpage, &LoginPage::updateLoginInfo);
     menu = new Menu(client, *connectionFrame);
-    outputNumerical = new OutputNumerical(client, *connectionFrame);
+    outputNumerical = new OutputNumerical(client, *connectionFrame, nullptr, durations.polling);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical, &OutputNumerical::updateLoginInfo);
     inputPage = new PlaceholderPage("Input", "inputPage");
     validation = new PlaceholderPage("Validation", "validationPage");

@@ -1,5 +1,6 @@
 #pragma once
 #include "LoginSession.h"
+#include "PollingThread.h"
 
 #include <QMainWindow>
 #include <QPalette>
@@ -28,7 +29,8 @@ class TextRedirecor;
 struct SessionDurations {
     LoginDurations login;
     std::chrono::milliseconds identityStartDelay{10000};  // the output page sees the serial first
-    std::chrono::milliseconds identityCheckPeriod{500};   // twice per snapshot
+    std::chrono::milliseconds identityCheckPeriod{500};   // at most half the polling period
+    PollingTiming polling;
 };
 
 // The main window: owns the client, the connection panel, the six tab pages, the console

@@ -60,14 +60,15 @@ QString groupStyle(const QString& labelSize)
 
 }  // namespace
 
-OutputNumerical::OutputNumerical(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent)
+OutputNumerical::OutputNumerical(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent,
+                                 PollingTiming timing)
     : QWidget(parent),
       client(client_),
       connectionFrame(connectionFrame_),
       langua(Language::instance()),
       logos(Logos::instance()),
-      provider(std::make_unique<dataProvider>(client_)),
-      downloader(std::make_unique<dataDownloader>(client_))
+      provider(std::make_unique<dataProvider>(client_, nullptr, timing)),
+      downloader(std::make_unique<dataDownloader>(client_, nullptr, timing))
 {
     setObjectName("outputPage");
     geometry();

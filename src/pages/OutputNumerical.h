@@ -1,5 +1,6 @@
 #pragma once
 #include "MeasurementSnapshot.h"
+#include "PollingThread.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,7 +26,8 @@ class dataProvider;
 class OutputNumerical : public QWidget {
     Q_OBJECT
 public:
-    OutputNumerical(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr);
+    OutputNumerical(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr,
+                    PollingTiming timing = {});
     ~OutputNumerical() override;
 
     void set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation, QWidget* infopage);

@@ -2,7 +2,10 @@
 
 #include <ctime>
 
-PollingThread::PollingThread(Client& client_, QObject* parent) : QThread(parent), client(client_) {}
+PollingThread::PollingThread(Client& client_, QObject* parent, std::chrono::milliseconds period_)
+    : QThread(parent), client(client_), period(period_)
+{
+}
 
 PollingThread::~PollingThread()
 {
@@ -42,7 +45,7 @@ void PollingThread::run_grid(Clock::time_point base)
 {
     Clock::time_point deadline = base;
     while (running) {
-        deadline += std::chrono::seconds(1);
+        deadline += period;
         cycle(now_GUI_datetime());
         if (!sleep_until(deadline))
             return;

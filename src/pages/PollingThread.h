@@ -7,6 +7,12 @@
 #include <condition_variable>
 #include <mutex>
 
+// The rhythm of the polling; tests shorten it, the tool keeps these.
+struct PollingTiming {
+    std::chrono::milliseconds period{1000};
+    int maxStalePolls = 20;  // more incomplete polls in a row than this end the login
+};
+
 // A thread that runs one cycle per second on a fixed grid of the monotonic clock: cycle k starts at
 // base + k s. A cycle that overruns is followed at once by the missed ones, so the number of cycles
 // always matches the elapsed seconds and the period never stretches by the work's duration.
@@ -15,7 +21,8 @@ class PollingThread : public QThread {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit PollingThread(Client& client, QObject* parent = nullptr);
+    explicit PollingThread(Client& client, QObject* parent = nullptr,
+                           std::chrono::milliseconds period = std::chrono::seconds(1));
     ~PollingThread() override;
 
     // Written by the GUI thread, read by the loop without a lock.
@@ -39,6 +46,7 @@ protected:
     bool sleep_until(Clock::time_point deadline);
 
     Client& client;
+    const std::chrono::milliseconds period;
 
 private:
     std::mutex sleep_lock;

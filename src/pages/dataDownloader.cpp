@@ -5,7 +5,10 @@
 
 #include <exception>
 
-dataDownloader::dataDownloader(Client& client_, QObject* parent) : PollingThread(client_, parent) {}
+dataDownloader::dataDownloader(Client& client_, QObject* parent, PollingTiming timing)
+    : PollingThread(client_, parent, timing.period), maxStalePolls(timing.maxStalePolls)
+{
+}
 
 dataDownloader::~dataDownloader()
 {

@@ -7,14 +7,14 @@
 class dataDownloader : public PollingThread {
     Q_OBJECT
 public:
-    explicit dataDownloader(Client& client, QObject* parent = nullptr);
+    explicit dataDownloader(Client& client, QObject* parent = nullptr, PollingTiming timing = {});
     ~dataDownloader() override;
 
     // One cycle: nothing while the client is not connected.
     virtual void getData(const GuiDateTime& GUI_datetime);
 
     // More polls in a row than this without all 300 registers end the login.
-    static constexpr int maxStalePolls = 20;
+    const int maxStalePolls;
 
 signals:
     void USB_signal();         // the port or TCP peer is gone

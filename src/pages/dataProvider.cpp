@@ -3,7 +3,8 @@
 #include <chrono>
 #include <cmath>
 
-dataProvider::dataProvider(Client& client_, QObject* parent) : PollingThread(client_, parent)
+dataProvider::dataProvider(Client& client_, QObject* parent, PollingTiming timing)
+    : PollingThread(client_, parent, timing.period)
 {
     qRegisterMetaType<MeasurementSnapshot>();
 }

@@ -10,7 +10,7 @@
 class dataProvider : public PollingThread {
     Q_OBJECT
 public:
-    explicit dataProvider(Client& client, QObject* parent = nullptr);
+    explicit dataProvider(Client& client, QObject* parent = nullptr, PollingTiming timing = {});
     ~dataProvider() override;
 
     // One cycle: nothing while the client is not connected, no signal before the first complete

@@ -25,13 +25,17 @@ namespace {
 const QString interfacePassword = "123456";
 QString text(const char* keyword) { return Language::instance().translate(keyword); }
 
-// The connect wait and the identity watch's start delay shortened; the password wait stays, since
-// the device's verdict comes with the next poll of the one-second grid.
+// Every wait shortened; the polls run five times a second, so the device's verdict is in well
+// within the password wait.
 SessionDurations testDurations()
 {
     SessionDurations durations;
+    durations.polling.period = std::chrono::milliseconds(200);
     durations.login.connectWait = std::chrono::milliseconds(100);
+    durations.login.passwordWait = std::chrono::milliseconds(1000);
     durations.identityStartDelay = std::chrono::milliseconds(200);
+    // Twice per snapshot, as in the tool: a flag down for one snapshot is seen.
+    durations.identityCheckPeriod = std::chrono::milliseconds(100);
     return durations;
 }
 }

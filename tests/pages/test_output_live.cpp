@@ -6,6 +6,8 @@
 #include "NumericalParam.h"
 #include "OutputNumerical.h"
 #include "TestSimulator.h"
+#include "dataDownloader.h"
+#include "dataProvider.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -13,7 +15,12 @@
 #include <QtTest>
 
 // The output page with its own polling threads against the simulator on loopback: the client is
-// connected directly and the panel is set as a login would leave it.
+// connected directly and the panel is set as a login would leave it. The polling runs ten times a
+// second here; how soon values show at the tool's own rhythm is measured in bench/.
+namespace {
+const PollingTiming fast{std::chrono::milliseconds(100), 20};
+}
+
 class TestOutputLive : public QObject {
     Q_OBJECT
     std::unique_ptr<nimbo::sim::Simulator> sim;
@@ -29,6 +36,8 @@ class TestOutputLive : public QObject {
 
     void login()
     {
+        // A silent device costs three reply time-outs per poll.
+        client->set_response_timeout(std::chrono::milliseconds(30));
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
         QVERIFY(client->connected);
         frame->login_OK = true;
@@ -51,12 +60,13 @@ private slots:
         // Pinned values, so the shown texts are known.
         for (const char* line : {"float 2 39.87654", "float 12 101325", "float 10 21.5", "float 56 0.6"})
             QVERIFY(sim->command(line));
-        page = std::make_unique<OutputNumerical>(*client, *frame);
+        page = std::make_unique<OutputNumerical>(*client, *frame, nullptr, fast);
     }
     void cleanup()
     {
         page.reset();
-        client->disconnect();
+        client->end_session();
+        client->set_response_timeout(std::nullopt);
         for (const char* line : {"silent off", "release all", "serial 1234567"})
             sim->command(line);
         client->stale_counter = 0;
@@ -67,17 +77,17 @@ private slots:
     {
         QVERIFY(sim->command("silent on"));
         login();
-        QTest::qWait(2500);
+        QTest::qWait(1000);  // several polls in which nothing may be shown
         QCOMPARE(value("Hs"), QString("0"));
         QCOMPARE(param("QuillonNimboSerialNumber"), QString("0"));
         QVERIFY(sim->command("silent off"));
-        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
     }
 
-    void liveValuesWithinTwoSeconds()
+    void liveValues()
     {
         login();
-        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2200);
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
         QCOMPARE(unit("Hs"), QString("MJ/m³"));
         QCOMPARE(value("Pressure"), QString("1013.25"));  // the device's pascal shown as mbar
         QCOMPARE(unit("Pressure"), QString("mbar"));
@@ -96,7 +106,7 @@ private slots:
         // The device switched to imperial units.
         QVERIFY(sim->command("input 20 4"));
         QVERIFY(sim->command("float 12 14.69594"));
-        QTRY_COMPARE_WITH_TIMEOUT(unit("Pressure"), QString("psi"), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(unit("Pressure"), QString("psi"), 30000);
         QCOMPARE(value("Pressure"), QString("14.696"));
         QCOMPARE(value("Hs"), QString("39.876541"));  // the single-precision value to 6 decimals
     }
@@ -106,28 +116,30 @@ private slots:
     void anotherDeviceTripsTheIdentityFlag()
     {
         login();
-        QTRY_COMPARE_WITH_TIMEOUT(param("QuillonNimboSerialNumber"), QString("1234567"), 2500);
-        QTest::qWait(1200);  // the number is confirmed once seen twice
+        // Looked at after the page has taken each snapshot: connected after the page's own slot.
+        int snapshots = 0;
         bool flagDropped = false, logPermissionDropped = false;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
+        connect(page->provider.get(), &dataProvider::data_provided, this, [&] {
+            ++snapshots;
             flagDropped |= !page->get_password_OK_for_Zel_ID();
             logPermissionDropped |= !client->get_password_OK();
-        });
-        watch.start(100);
+        }, Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(param("QuillonNimboSerialNumber"), QString("1234567"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(snapshots >= 3, 30000);  // the number is confirmed once seen twice
+        QVERIFY(!flagDropped);
         QVERIFY(sim->command("serial 7654321"));
-        QTRY_VERIFY_WITH_TIMEOUT(flagDropped, 6500);
+        QTRY_VERIFY_WITH_TIMEOUT(flagDropped, 30000);
         QVERIFY(logPermissionDropped);
         QCOMPARE(param("QuillonNimboSerialNumber"), QString("7654321"));
-        QTRY_VERIFY_WITH_TIMEOUT(page->get_password_OK_for_Zel_ID(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(page->get_password_OK_for_Zel_ID(), 30000);
     }
 
     void lostTcpConnectionLogsOut()
     {
         login();
-        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
         QVERIFY(sim->command("close"));
-        QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrLostTCPPort"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrLostTCPPort"), 30000);
         QVERIFY(!client->connected);
         QVERIFY(!frame->login_OK);
     }
@@ -137,19 +149,16 @@ private slots:
     void silentDeviceLogsOutAfterTheTwentyFirstIncompletePoll()
     {
         login();
-        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
+        // The count when the logout came, read on the polling thread as the signal leaves it.
+        std::atomic<int> countAtSignal{-1};
+        connect(page->downloader.get(), &dataDownloader::stale_data_signal, page->downloader.get(), [&] {
+            if (countAtSignal < 0)
+                countAtSignal = client->stale_counter.load();
+        }, Qt::DirectConnection);
         QVERIFY(sim->command("silent on"));
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (message() != text("ErrStaleData") && elapsed.elapsed() < 60000) {
-            QTest::qWait(250);
-            // The count only grows while the device is silent: a logout before 21 would show here.
-            const bool connected = client->connected;
-            const int stale = client->stale_counter;
-            QVERIFY2(connected || stale >= 21, qPrintable(QString("logged out at %1").arg(stale)));
-        }
-        QCOMPARE(message(), text("ErrStaleData"));
-        QVERIFY(client->stale_counter >= 21);
+        QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrStaleData"), 60000);
+        QCOMPARE(countAtSignal.load(), 21);
         QVERIFY(!client->connected);
         QCOMPARE(value("Hs"), QString("39.877"));
     }
@@ -158,11 +167,8 @@ private slots:
     void destroyingThePageJoinsItsThreads()
     {
         login();
-        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 2500);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        page.reset();
-        QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString("%1 ms").arg(elapsed.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
+        page.reset();  // returns only once both threads have ended
         QVERIFY(client->connected);  // the threads are gone, the client is the owner's to close
     }
 };

@@ -19,8 +19,8 @@ namespace {
 // A downloader whose cycle only records its start; one chosen cycle can be made slow.
 class TimedDownloader : public dataDownloader {
 public:
-    TimedDownloader(Client& client, int slowCycle, milliseconds slowFor)
-        : dataDownloader(client), slowCycle_(slowCycle), slowFor_(slowFor) {}
+    TimedDownloader(Client& client, int slowCycle, milliseconds slowFor, PollingTiming timing = {})
+        : dataDownloader(client, nullptr, timing), slowCycle_(slowCycle), slowFor_(slowFor) {}
     ~TimedDownloader() override { finish(); }
 
     void getData(const GuiDateTime&) override
@@ -50,7 +50,7 @@ private:
 // A provider that records each cycle's time stamp and the wall-clock fraction it ran at.
 class StampingProvider : public dataProvider {
 public:
-    explicit StampingProvider(Client& client) : dataProvider(client) {}
+    explicit StampingProvider(Client& client, PollingTiming timing = {}) : dataProvider(client, nullptr, timing) {}
     ~StampingProvider() override { finish(); }
 
     struct Tick {
@@ -75,6 +75,9 @@ private:
 };
 
 double secondsOf(Clock::duration d) { return duration<double>(d).count(); }
+
+// The rhythm shortened for tests that are about what happens, not when.
+const PollingTiming fast{milliseconds(50), 20};
 
 }  // namespace
 
@@ -163,8 +166,8 @@ private slots:
         client->stale_counter = 7;
         int provided = 0, failures = 0;
         MeasurementSnapshot received;
-        dataProvider provider(*client);
-        dataDownloader downloader(*client);
+        dataProvider provider(*client, nullptr, fast);
+        dataDownloader downloader(*client, nullptr, fast);
         QObject receiver;  // goes first, so no queued call outlives the counters
         connect(&provider, &dataProvider::data_provided, &receiver, [&](const MeasurementSnapshot& data) {
             ++provided;
@@ -174,16 +177,16 @@ private slots:
         connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++failures; });
         provider.start();
         downloader.start();
-        QTest::qWait(2500);
+        QTest::qWait(1500);  // a window of many cycles in which nothing may happen
         QCOMPARE(provided, 0);
         QCOMPARE(failures, 0);
         QCOMPARE(client->stale_counter.load(), 7);  // no poll ran
 
-        connectTcp();
-        QTRY_VERIFY_WITH_TIMEOUT(provided > 0, 2500);
+        client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client->connected);
+        QTRY_VERIFY_WITH_TIMEOUT(provided > 0, 30000);
         QCOMPARE(received.DataDict.size(), size_t(16));
-        // The provider may hand on the earlier snapshot before the downloader's first poll.
-        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 30000);
         QCOMPARE(failures, 0);
     }
 
@@ -193,56 +196,55 @@ private slots:
     {
         connectTcp();
         QVERIFY(sim->command("exception 0 on"));
-        client->stale_counter = 18;
-        int stale = 0;
-        dataDownloader downloader(*client);
-        QObject receiver;
-        connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++stale; });
+        std::atomic<int> staleSignals{0}, countAtFirstSignal{0};
+        dataDownloader downloader(*client, nullptr, fast);
+        // Direct: the count is read on the polling thread before its next poll can change it.
+        connect(&downloader, &dataDownloader::stale_data_signal, &downloader, [&] {
+            if (staleSignals++ == 0)
+                countAtFirstSignal = client->stale_counter.load();
+        }, Qt::DirectConnection);
         downloader.start();
-        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 20, 4000);
-        QTest::qWait(100);
-        QCOMPARE(stale, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(stale >= 1, 2000);
-        QVERIFY(client->stale_counter >= 21);
-        QTRY_VERIFY_WITH_TIMEOUT(stale >= 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(staleSignals >= 2, 30000);
+        QCOMPARE(countAtFirstSignal.load(), 21);
 
         QVERIFY(sim->command("exception 0 off"));
-        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 2500);
-        QTest::qWait(100);
-        const int after = stale;
-        QTest::qWait(1500);
-        QCOMPARE(stale, after);
+        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 30000);
+        const int after = staleSignals;
+        QTest::qWait(500);  // ten cycles in which no signal may come
+        QCOMPARE(staleSignals.load(), after);
+        downloader.finish();
     }
 
     void lostConnectionSignals()
     {
         connectTcp();
         int lost = 0;
-        dataDownloader downloader(*client);
+        dataDownloader downloader(*client, nullptr, fast);
         QObject receiver;
         connect(&downloader, &dataDownloader::USB_signal, &receiver, [&] { ++lost; });
         downloader.start();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(client->provideData().DataDict.size() > 0, 30000);
         QCOMPARE(lost, 0);
         QVERIFY(sim->command("close"));
-        QTRY_VERIFY_WITH_TIMEOUT(lost >= 1, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(lost >= 1, 30000);
     }
 
-    // Stopping wakes both threads from their sleep: neither waits out its second.
-    void stopIsPrompt()
+    // Stopping wakes both threads from their sleep: with an hour between cycles, only the wake-up
+    // lets them end.
+    void stopWakesTheSleepingThreads()
     {
-        connectTcp();
-        dataProvider provider(*client);
-        dataDownloader downloader(*client);
+        const PollingTiming hourly{std::chrono::hours(1), 20};
+        TimedDownloader downloader(*client, -1, milliseconds(0), hourly);
+        StampingProvider provider(*client, hourly);
         provider.start();
         downloader.start();
-        QTest::qWait(1700);
-        const auto before = Clock::now();
+        // Each has run its first cycle and sleeps until the next.
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.starts().size(), size_t(1), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(provider.ticks().size(), size_t(1), 30000);
         provider.stop();
         downloader.stop();
-        QVERIFY(provider.wait(QDeadlineTimer(1000)));
-        QVERIFY(downloader.wait(QDeadlineTimer(1000)));
-        QVERIFY2(Clock::now() - before < milliseconds(300), "threads slept on after stop");
+        QVERIFY(provider.wait(QDeadlineTimer(30000)));
+        QVERIFY(downloader.wait(QDeadlineTimer(30000)));
     }
 };
 

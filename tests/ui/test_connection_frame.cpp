@@ -28,9 +28,10 @@ namespace {
 const QString interfacePassword = "Ifq7Zw";
 const QStringList levelPasswords = {"Lv0kqJ", "Lv1kqJ", "Lv2kqJ", "Lv3kqJ", "Lv4kqJ", "Lv5kqJ"};
 constexpr int loginTimeoutMs = 60000;  // a full login is about 3 s; sanitizer builds are slower
-// The connect wait shortened; the password wait stays, since the result comes with the next poll
-// of the one-second grid.
-const LoginSession::Durations testWaits{std::chrono::milliseconds(100), std::chrono::milliseconds(2000)};
+// The polls run ten times a second here, so the device's verdict is in well within the shortened
+// password wait.
+const PollingTiming fastPolling{std::chrono::milliseconds(100), 20};
+const LoginSession::Durations testWaits{std::chrono::milliseconds(100), std::chrono::milliseconds(700)};
 // Each probe of an address without a device costs one reply time-out.
 constexpr std::chrono::milliseconds searchTimeout(100);
 
@@ -142,7 +143,7 @@ private slots:
         client.authorization_level = 111;
         client.set_response_timeout(searchTimeout);
         // The password result reaches the client through the downloader's polls.
-        downloader = std::make_unique<dataDownloader>(client);
+        downloader = std::make_unique<dataDownloader>(client, nullptr, fastPolling);
         downloader->start();
     }
     void cleanup()
