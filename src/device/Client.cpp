@@ -331,10 +331,26 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
     return stale_counter;
 }
 
-MeasurementSnapshot Client::provideData(const GuiDateTime& /*GUI_datetime*/)
+MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime)
 {
-    std::lock_guard<std::mutex> guard(buffer_lock);
-    return buffer_data;
+    MeasurementSnapshot data;
+    {
+        std::lock_guard<std::mutex> guard(buffer_lock);
+        data = buffer_data;
+    }
+    const std::optional<QString> file = get_log_file_name();
+    const bool usable = !data.DataDict.empty() && !data.ParamDict.empty();
+    if (get_password_OK() && get_is_logging() && usable && file) {
+        LogWriter::Settings settings;
+        settings.log_file = *file;
+        settings.comma_period = get_log_format();
+        settings.granularity = get_log_granularity();
+        settings.validation_running = get_validation_running();
+        logWriter_.tick(data, GUI_datetime, settings);
+    } else {
+        logWriter_.reset_averaging();
+    }
+    return data;
 }
 
 QString Client::get_tc_id() const

@@ -1,5 +1,7 @@
 #pragma once
 #include "CommandResult.h"
+#include "GuiDateTime.h"
+#include "LogWriter.h"
 #include "MeasurementSnapshot.h"
 #include "ModbusTransport.h"
 #include "SettingsSnapshot.h"
@@ -14,11 +16,6 @@
 #include <mutex>
 #include <optional>
 
-// PC clock texts of a polling tick: date "%Y:%m:%d", time "%H:%M:%S".
-struct GuiDateTime {
-    QString date;
-    QString time;
-};
 
 // The two passwords as typed, remembered after a level-0 login for the login form.
 struct RawPasswords {
@@ -133,8 +130,13 @@ public:
     // Reads input registers 0-299 and decodes them; returns the count of stale polls in a row.
     // Throws ConnectionError when the port or peer is gone.
     int getData(const GuiDateTime& GUI_datetime = {});
-    // The latest complete snapshot (three empty maps before the first).
+    // The latest complete snapshot (three empty maps before the first). While logging is on, the
+    // device confirmed and the data usable, it is also handed to the log writer. Provider thread.
     MeasurementSnapshot provideData(const GuiDateTime& GUI_datetime = {});
+    // The rows the log writer still holds; provider thread (or after it has stopped).
+    size_t queued_log_rows() const { return logWriter_.queued(); }
+    // Writes the rows still held; false when some could not be written. Provider thread.
+    bool write_log_queue() { return logWriter_.write_queue(); }
 
     std::atomic<int> stale_counter{0};
     std::atomic<bool> settings_refreshed{false};
@@ -258,6 +260,9 @@ private:
     QString tc_id;
     QString Nimbo_board_ID_str = "0";
     std::optional<std::array<double, 3>> inputs_list;
+
+    // The provider thread's own: no lock.
+    LogWriter logWriter_;
 
     // Staging belongs to the GUI thread, the only caller of setters and commands.
     ConfigStaging apply_dict;

@@ -39,7 +39,7 @@ const QStringList lookedUpKeywords = {
     "Hs", "InactiveNoMA", "InfoAnalog", "InfoAnalogAverage", "InfoAnalogMax", "InfoAnalogMin",
     "InfoAnalogParameter", "InfoAnalogRangeInfo", "InfoAnalogSingle", "InfoApplyConfig",
     "InfoApplyDACCalibration", "InfoAuthorizationEnter", "InfoAvgGranularity", "InfoBoosting",
-    "InfoBoostingSeconds", "InfoCO2NotAvailable", "InfoCommunication", "InfoCOMPort",
+    "InfoBoostingSeconds", "InfoCO2NotAvailable", "InfoCommunication", "InfoCOMPort", "InfoCSVRecovered",
     "InfoCorrelative", "InfoDAC", "InfoGUIPassword", "InfoH2NotAvailable", "InfoIPAddress",
     "InfoIPPort", "InfoLanguage", "InfoLevel0", "InfoLevel1", "InfoLevel2", "InfoLevel3",
     "InfoLevel4", "InfoLevel5", "InfoLogging", "InfoLoggingPopup", "InfoLogGranularity",
@@ -76,7 +76,7 @@ const QStringList lookedUpKeywords = {
     "Test4-20mAOutput", "TimeDateTitle", "Units", "Validation", "VALIDATIONCHECKLIST",
     "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
     "ValidationRunning", "ViscositySensorID", "WarnAlreadyBoosting", "WarnBufferAssign",
-    "WarnBufferUpdate", "WarnCSVOpen", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
+    "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
     "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData",
     "WarnUpdateSettingsPage", "WIi", "WIs", "Z", "ZERO_GROUP", "ZEROCH4_GROUP", "ZEROCHECKLIST",
     "ZeroedCH4", "ZeroedCO2", "ZeroFailed", "ZeroingCH4Sensor", "ZeroingCO2Sensor", "ZeroMedium",
@@ -95,6 +95,7 @@ const std::map<QString, QStringList> formattedTexts = {
     {"ErrModbus", {"%s"}},         {"ErrModbusRange", {"%d"}},   {"InfoAnalog", {"%d", "%d"}},
     {"InfoAnalogSingle", {"%d"}},  {"InfoLogging", {"%s"}},      {"InfoBoostingSeconds", {"%s"}},
     {"InfoPlotMinMax", {"%s", "%s"}}, {"ValidationFinished", {"%s"}}, {"ErrModbusAddressLink", {"%d"}},
+    {"WarnCSVQueued", {"%s", "%d"}},
 };
 
 const QStringList languageNames = {"", "English", "German", "Chinese"};
@@ -161,7 +162,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 331);
+        QCOMPARE(lookedUpKeywords.size(), 333);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -238,6 +239,26 @@ private slots:
             QVERIFY2(rowOf.count(keyword), qPrintable(keyword));
     }
 
+    // Texts that the log writes into a field: a separator inside one would shift every later
+    // column of the row, in either separator mode.
+    void loggedTextsHoldNoSeparator()
+    {
+        QStringList problems;
+        for (const QStringList* keys : {&Defines::models, &Defines::hardwareModels, &Defines::averageTypes2,
+                                        &Defines::methane_number, &Defines::analogOutputValues})
+            for (const QString& key : *keys)
+                for (const QString& name : hardwareNames) {
+                    const auto row = rowOf.find(expand(key, name));
+                    if (row == rowOf.end())
+                        continue;
+                    for (int column = 1; column <= 3; ++column)
+                        if (row->second.value(column).contains(',') || row->second.value(column).contains(';'))
+                            problems.append(row->first + "/" + languageNames[column]);
+                }
+        problems.removeDuplicates();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+    }
+
     void keywordsAreUnique()
     {
         std::set<QString> seen;
@@ -246,7 +267,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 336);
+        QCOMPARE(int(table->rows.size()), 338);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

@@ -1,0 +1,364 @@
+// The log writer: its text rules as pure functions, and its files on a real file system in
+// temporary folders, including a folder that goes away and a write that runs out of room.
+#include "Defines.h"
+#include "Language.h"
+#include "LogFamily.h"
+#include "LogText.h"
+#include "LogWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+MeasurementSnapshot sample(double hs = 37.5, double normTau = 0.25)
+{
+    MeasurementSnapshot s;
+    for (qsizetype i = 0; i < Defines::outputValues.size(); ++i)
+        s.DataDict.insert(Defines::outputValues[i], i == 0 ? hs : double(i));
+    s.DataDict.insert("O2", -1.0);
+    for (const QString& name : LogText::outputParamsLog)
+        s.ParamDict.insert(name, name == "FirmwareVersion" ? SnapshotValue(QString("v4.0.4b12"))
+                                 : name == "Unit"          ? SnapshotValue(1LL)
+                                                           : SnapshotValue(QString("p")));
+    for (const QString& name : Defines::zelRawValues)
+        s.ZelRawDict.insert(name, name == "normTau" ? normTau : 0.5);
+    return s;
+}
+
+GuiDateTime at(const QString& time) { return {"2024:03:15", time}; }
+
+QString clock(int seconds)
+{
+    return QString("%1:%2:%3").arg(12 + seconds / 3600, 2, 10, QChar('0')).arg(seconds / 60 % 60, 2, 10, QChar('0'))
+        .arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+QStringList lines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringList result = QString::fromUtf8(bytes).split("\r\n");
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+void makeFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+}
+
+}  // namespace
+
+class TestLogWriter : public QObject {
+    Q_OBJECT
+    QStringList printed;
+    LogWriter writer() { return LogWriter([this](const QString& text) { printed.append(text); }); }
+    static LogWriter::Settings settings(const QString& file, int granularity = 1, bool comma = true, bool validation = false)
+    {
+        return {file, comma, granularity, validation};
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(Language::instance(1).loaded()); }
+    void init() { printed.clear(); }
+
+    void fieldText_data()
+    {
+        QTest::addColumn<SnapshotValue>("value");
+        QTest::addColumn<bool>("comma");
+        QTest::addColumn<bool>("keepDots");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("real") << SnapshotValue(37.5) << true << false << "37.5";
+        QTest::newRow("whole real") << SnapshotValue(-1.0) << true << false << "-1.0";
+        QTest::newRow("small real") << SnapshotValue(1e-5) << true << false << "1e-05";
+        QTest::newRow("large real") << SnapshotValue(2.5e16) << true << false << "2.5e+16";
+        QTest::newRow("integer") << SnapshotValue(42LL) << true << false << "42";
+        QTest::newRow("decimal comma") << SnapshotValue(37.5) << false << false << "37,5";
+        QTest::newRow("firmware keeps its dots") << SnapshotValue(QString("v4.0.4b12")) << false << true << "v4.0.4b12";
+        QTest::newRow("comma in a text, comma mode") << SnapshotValue(QString("Mix (A, B)")) << true << false << "Mix (A  B)";
+        QTest::newRow("semicolon in a text") << SnapshotValue(QString("a;b")) << false << false << "a b";
+    }
+    void fieldText()
+    {
+        QFETCH(SnapshotValue, value);
+        QFETCH(bool, comma);
+        QFETCH(bool, keepDots);
+        QFETCH(QString, text);
+        QCOMPARE(LogText::field(value, comma, keepDots), text);
+    }
+
+    void joinedLists()
+    {
+        const MeasurementSnapshot s = sample();
+        const QStringList values = LogText::getValueFromDict(s.DataDict, true, false, true).split(',');
+        QCOMPARE(values.size(), 16);
+        QCOMPARE(values[0], QString("37.5"));
+        QCOMPARE(values[12], QString("-1.0"));  // O2
+        SnapshotMap shortened = s.DataDict;
+        SnapshotMap withoutHi;
+        for (const auto& [name, value] : shortened)
+            if (name != "Hi")
+                withoutHi.insert(name, value);
+        QCOMPARE(LogText::getValueFromDict(withoutHi, true, false, true).split(',').size(), 15);
+        const QString parameters = LogText::getValueFromDict(s.ParamDict, false, false, false);
+        QCOMPARE(parameters.split(';').size(), 11);
+        QVERIFY(parameters.contains("v4.0.4b12"));
+        QCOMPARE(LogText::getZelRawFromDict(s.ZelRawDict, false).split(';').value(15), QString("0,25"));
+    }
+
+    void headers()
+    {
+        const auto translate = [](const QString& keyword) { return Language::instance().translate(keyword); };
+        const QString comma = LogText::headerLine(true, false, translate);
+        QVERIFY(comma.startsWith("PC date,PC time, Hs,Hi,"));
+        QVERIFY(comma.endsWith(", "));
+        QCOMPARE(comma.count(','), 2 + 16 + 11);  // one per column, the last ends the line
+        const QString semicolon = LogText::headerLine(false, false, translate);
+        QVERIFY(!semicolon.contains(','));
+        QCOMPARE(semicolon.count(';'), 29);
+        QCOMPARE(LogText::headerLine(true, true, translate).count(','), 2 + 7 + 11);
+        const QString raw = LogText::rawHeaderLine(true, translate);
+        QVERIFY(!raw.endsWith(' ') && !raw.endsWith(','));
+        QCOMPARE(raw.count(','), 1 + 17);
+    }
+
+    void periodEnds_data()
+    {
+        QTest::addColumn<int>("granularity");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("1 s") << 1 << "12:34:56" << true;
+        QTest::newRow("60 s at :00") << 60 << "12:34:00" << true;
+        QTest::newRow("60 s at :30") << 60 << "12:34:30" << false;
+        QTest::newRow("300 s at 12:35:00") << 300 << "12:35:00" << true;
+        QTest::newRow("300 s at 12:34:00") << 300 << "12:34:00" << false;
+        QTest::newRow("300 s at 12:00:00") << 300 << "12:00:00" << true;
+        QTest::newRow("1800 s at 12:30:00") << 1800 << "12:30:00" << true;
+        QTest::newRow("3600 s at 12:30:00") << 3600 << "12:30:00" << false;
+        QTest::newRow("3600 s at 13:00:00") << 3600 << "13:00:00" << true;
+        QTest::newRow("other period") << 7 << "12:00:00" << false;
+    }
+    void periodEnds()
+    {
+        QFETCH(int, granularity);
+        QFETCH(QString, time);
+        QFETCH(bool, ends);
+        QCOMPARE(LogText::periodEnds(granularity, time), ends);
+    }
+
+    void newFileGetsHeaderThenLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Korvax.csv");
+        LogWriter w = writer();
+        w.tick(sample(), at("12:00:00"), settings(path));
+        w.tick(sample(38.0), at("12:00:01"), settings(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("\xEF\xBB\xBF" "PC date"));
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].split(',').size(), 29);
+        QVERIFY(rows[1].startsWith("2024:03:15,12:00:00,37.5,"));
+        QVERIFY(rows[2].startsWith("2024:03:15,12:00:01,38.0,"));
+        const QStringList raw = lines(dir.filePath("Korvax.ZelRaw.csv"));
+        QCOMPARE(raw.size(), 3);
+        QCOMPARE(raw[1].split(',').size(), 19);
+        QCOMPARE(w.filename(), path);
+        QCOMPARE(w.queued(), size_t(0));
+    }
+
+    // The family on disk decides where the next row goes; numbers come from file names only.
+    void familyTarget_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("files");  // name=size
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("absent") << "data" << "Korvax.csv" << QStringList{} << "Korvax.csv" << true;
+        QTest::newRow("one byte over, no members") << "data" << "Korvax.csv" << QStringList{"Korvax.csv=10000001"}
+                                                   << "Korvax_1.csv" << true;
+        QTest::newRow("at the limit") << "data" << "Korvax.csv" << QStringList{"Korvax.csv=10000000"} << "Korvax.csv" << false;
+        QTest::newRow("members 0 1 3") << "data" << "Korvax.csv"
+                                       << QStringList{"Korvax.csv=5", "Korvax_1.csv=5", "Korvax_3.csv=5"}
+                                       << "Korvax_3.csv" << false;
+        QTest::newRow("member 3 full") << "data" << "Korvax.csv"
+                                       << QStringList{"Korvax.csv=5", "Korvax_1.csv=5", "Korvax_3.csv=10000001"}
+                                       << "Korvax_4.csv" << true;
+        QTest::newRow("archive highest") << "data" << "Korvax.csv" << QStringList{"Korvax.csv=5", "Korvax_2.zip=5"}
+                                         << "Korvax_3.csv" << true;
+        QTest::newRow("unrelated names") << "data" << "Korvax.csv"
+                                         << QStringList{"Korvax.csv=5", "Korvax_x.csv=5", "Korvax_7.txt=5", "Korvax_1.ZelRaw.csv=5"}
+                                         << "Korvax.csv" << false;
+        QTest::newRow("numbers in the folder") << "run_9" << "Korvax.csv" << QStringList{"Korvax.csv=5"} << "Korvax.csv" << false;
+        QTest::newRow("chosen stem with a number") << "data" << "Korvax_2.csv" << QStringList{"Korvax_2.csv=10000001"}
+                                                   << "Korvax_2_3.csv" << true;
+        QTest::newRow("then its own numbers") << "data" << "Korvax_2.csv"
+                                              << QStringList{"Korvax_2.csv=10000001", "Korvax_2_3.csv=10000001"}
+                                              << "Korvax_2_4.csv" << true;
+    }
+    void familyTarget()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, files);
+        QFETCH(QString, target);
+        QFETCH(bool, fresh);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QString base = dir.filePath(folder) + '/';
+        for (const QString& file : files)
+            makeFile(base + file.section('=', 0, 0), file.section('=', 1).toLongLong());
+        const LogFamily::Target chosenTarget = LogFamily::choose(base + chosen);
+        QCOMPARE(QFileInfo(chosenTarget.path).fileName(), target);
+        QCOMPARE(QFileInfo(chosenTarget.path).absolutePath(), QFileInfo(base + chosen).absolutePath());
+        QCOMPARE(chosenTarget.fresh, fresh);
+    }
+
+    // Logging started at 12:00:30 with a 60 s period: the first row at 12:01:00 is the mean of 31
+    // samples, the next at 12:02:00 of 60.
+    void averagingPeriods()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("avg.csv");
+        LogWriter w = writer();
+        double sum1 = 0, sum2 = 0;
+        for (int second = 30; second <= 120; ++second) {
+            const double hs = second;
+            (second <= 60 ? sum1 : sum2) += hs;
+            w.tick(sample(hs), at(clock(second)), settings(path, 60));
+        }
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows[1].startsWith("2024:03:15,12:01:00,"));
+        QCOMPARE(rows[1].split(',')[2].toDouble(), sum1 / 31);
+        QVERIFY(rows[2].startsWith("2024:03:15,12:02:00,"));
+        QCOMPARE(rows[2].split(',')[2].toDouble(), sum2 / 60);
+        QCOMPARE(rows[1].split(',')[14], QString("-1.0"));  // O2's constant survives averaging
+
+        // 300 s: rows only at minutes divisible by five.
+        const QString five = dir.filePath("five.csv");
+        LogWriter w5 = writer();
+        for (int second = 0; second <= 1200; ++second)
+            w5.tick(sample(), at(clock(second)), settings(five, 300));
+        const QStringList fiveRows = lines(five);
+        QCOMPARE(fiveRows.size(), 1 + 5);  // 12:00:00 closes the first period at once
+        for (const QString& row : fiveRows.mid(1))
+            QVERIFY2(QStringList({"00", "05", "10", "15", "20"}).contains(row.split(',')[1].mid(3, 2)), qPrintable(row));
+    }
+
+    void semicolonMode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("semi.csv");
+        LogWriter w = writer();
+        w.tick(sample(), at("12:00:00"), settings(path, 1, false));
+        const QStringList rows = lines(path);
+        QVERIFY(!rows[0].contains(','));
+        const QStringList fields = rows[1].split(';');
+        QCOMPARE(fields.size(), 29);
+        QCOMPARE(fields[2], QString("37,5"));
+        QVERIFY(fields.contains("v4.0.4b12"));
+        QCOMPARE(lines(dir.filePath("semi.ZelRaw.csv"))[1].split(';')[17], QString("0,25"));
+    }
+
+    void noCompanionWithoutNormTau()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("raw.csv");
+        LogWriter w = writer();
+        w.tick(sample(37.5, 0.0), at("12:00:00"), settings(path));
+        MeasurementSnapshot empty = sample();
+        empty.ZelRawDict = {};
+        w.tick(empty, at("12:00:01"), settings(path));
+        QCOMPARE(lines(path).size(), 3);
+        QVERIFY(!QFile::exists(dir.filePath("raw.ZelRaw.csv")));
+    }
+
+    void validationSkipsFiveCalls()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("val.csv");
+        LogWriter w = writer();
+        MeasurementSnapshot s = sample();
+        for (const QString& name : LogText::log_outputValuesVal)
+            s.DataDict.insert(name, 1.5);
+        for (int second = 0; second < 6; ++second)
+            w.tick(s, at(clock(second)), settings(path, 1, true, true));
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 2);  // the header, then the sixth call's line
+        QVERIFY(rows[0].contains("Normalized viscosity"));
+        QCOMPARE(rows[1].split(',').size(), 20);
+        QCOMPARE(rows[1].split(',')[1], QString("12:00:05"));
+    }
+
+    // The file's path stops working for a while (a folder in its place): the rows wait, in order,
+    // each with its own time, and are all written once it works again.
+    void rowsWaitWhileThePathIsUnusable()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("locked.csv");
+        LogWriter w = writer();
+        w.tick(sample(), at("12:00:00"), settings(path));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        for (int second = 1; second <= 3; ++second)
+            w.tick(sample(), at(clock(second)), settings(path));
+        QCOMPARE(w.queued(), size_t(3));
+        QCOMPARE(printed.size(), 1);  // reported once, not at every tick
+        QVERIFY(printed[0].startsWith(Language::instance().translate("WarnCSVOpen")));
+        QVERIFY(printed[0].contains(path));
+        QVERIFY(QDir().rmdir(path));
+        w.tick(sample(), at(clock(4)), settings(path));
+        QCOMPARE(w.queued(), size_t(0));
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 1 + 4);
+        for (int second = 1; second <= 4; ++second)
+            QCOMPARE(rows[second].split(',')[1], clock(second));
+        QCOMPARE(printed.last(), Language::instance().translate("InfoCSVRecovered"));
+    }
+
+    // A write that runs out of room half-way leaves no half row; the row is written later.
+    void noHalfRowWhenTheDiskIsFull()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("full.csv");
+        LogWriter w = writer();
+        w.tick(sample(), at("12:00:00"), settings(path));
+        const qint64 before = QFileInfo(path).size();
+        // The file-size limit makes the kernel cut the next write short, as a full disk would.
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = rlim_t(before + 40);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        w.tick(sample(), at("12:00:01"), settings(path));
+        const qint64 after = QFileInfo(path).size();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(after, before);
+        QCOMPARE(w.queued(), size_t(1));
+        w.tick(sample(), at("12:00:02"), settings(path));
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[2].split(',')[1], QString("12:00:01"));
+        QCOMPARE(rows[2].split(',').size(), 29);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogWriter)
+#include "test_log_writer.moc"
