@@ -4,10 +4,11 @@
 class Client;
 class ConnectionFrame;
 class DebugWindow;
+class Logging;
 class QTextEdit;
 
-// The Settings tab. For now it holds the console, where every printed message of the run shows;
-// the configuration, logging and boost panels arrive with their own work.
+// The Settings tab. For now it holds the logging panel and, below it, the console, where every
+// printed message of the run shows; the configuration and boost panels arrive with their own work.
 class Menu : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +16,7 @@ public:
 
     void update_text();
 
+    Logging* logging = nullptr;
     QTextEdit* debugOutput = nullptr;
     DebugWindow* debugWindow = nullptr;
 
