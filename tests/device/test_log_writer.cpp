@@ -1,10 +1,12 @@
 // The log writer: its text rules as pure functions, and its files on a real file system in
 // temporary folders, including a folder that goes away and a write that runs out of room.
+#include "Client.h"
 #include "Defines.h"
 #include "Language.h"
 #include "LogFamily.h"
 #include "LogText.h"
 #include "LogWriter.h"
+#include "TestSimulator.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,6 +331,40 @@ private slots:
         for (int second = 1; second <= 4; ++second)
             QCOMPARE(rows[second].split(',')[1], clock(second));
         QCOMPARE(printed.last(), Language::instance().translate("InfoCSVRecovered"));
+    }
+
+    // The client hands what it provides to its writer only while logging is on and the device is
+    // confirmed (the output page's identity flag).
+    void clientLogsWhatItProvides()
+    {
+        std::string error;
+        auto simulator = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(simulator, error.c_str());
+        Client& client = Client::instance();
+        client.connect_tcp("127.0.0.1", QString::number(simulator->tcpPort()));
+        QVERIFY(client.connected);
+        QCOMPARE(client.getData(), 0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("live.csv");
+        client.set_log_file_name(path);
+        client.set_log_granularity(1);
+        client.set_log_format(true);
+        client.set_is_logging(true);
+        client.set_password_OK(false);
+        client.provideData(at("12:00:00"));
+        QVERIFY(!QFile::exists(path));
+        client.set_password_OK(true);
+        client.provideData(at("12:00:01"));
+        client.provideData(at("12:00:02"));
+        client.set_is_logging(false);
+        client.provideData(at("12:00:03"));
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows[1].startsWith("2024:03:15,12:00:01,"));
+        QCOMPARE(rows[2].split(',').size(), 29);
+        QVERIFY(rows[2].contains(",1234567,"));
+        QCOMPARE(client.queued_log_rows(), size_t(0));
+        client.end_session();
     }
 
     // A write that runs out of room half-way leaves no half row; the row is written later.
