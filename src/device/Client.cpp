@@ -132,13 +132,11 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
     try {
         RegisterImage image{};
         bool complete = true;
-        for (int block = 0; block < 3; ++block) {
+        for (size_t block = 0; block < 3; ++block) {
             // Every block is asked for even after a failed one; ConnectionError leaves from here.
-            const TransportResponse response = transport_.readInputRegisters(unit, block * 100, 100);
-            if (response.isError() || response.registers.size() != 100)
+            const std::span<uint16_t> destination(image.data() + block * 100, 100);
+            if (transport_.readInputRegisters(unit, int(block * 100), destination).isError())
                 complete = false;
-            else
-                std::copy(response.registers.begin(), response.registers.end(), image.begin() + block * 100);
         }
         if (!complete) {
             ++stale_counter;
