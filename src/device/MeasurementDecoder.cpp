@@ -3,6 +3,7 @@
 #include "Defines.h"
 #include "FloatUtility.h"
 #include "NumberText.h"
+#include "RegisterMap.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -64,10 +65,14 @@ QString twoDigits(int value)
 double measured(const Registers& r, const QString& key)
 {
     static const std::array<std::pair<const char*, int>, 18> addresses{{
-        {"WIs", 0}, {"Hs", 2}, {"Hi", 4}, {"Density", 6}, {"RelativeDensity", 8}, {"Temperature", 10},
-        {"Pressure", 12}, {"CO2", 14}, {"H2", 16}, {"WIi", 18}, {"Z", 30}, {"AFR", 32}, {"MN", 36},
-        {"N2", 56}, {"Time constant", 84}, {"Transfer", 86}, {"NormalizedViscosity", 96},
-        {"NormalizedThermalConductivity", 98}}};
+        {"WIs", RegisterMap::WIs}, {"Hs", RegisterMap::Hs}, {"Hi", RegisterMap::Hi},
+        {"Density", RegisterMap::Density}, {"RelativeDensity", RegisterMap::RelativeDensity},
+        {"Temperature", RegisterMap::Temperature}, {"Pressure", RegisterMap::Pressure},
+        {"CO2", RegisterMap::CO2}, {"H2", RegisterMap::H2}, {"WIi", RegisterMap::WIi}, {"Z", RegisterMap::Z},
+        {"AFR", RegisterMap::AFR}, {"MN", RegisterMap::MN}, {"N2", RegisterMap::N2},
+        {"Time constant", RegisterMap::timeConstant}, {"Transfer", RegisterMap::transfer},
+        {"NormalizedViscosity", RegisterMap::normalizedViscosity},
+        {"NormalizedThermalConductivity", RegisterMap::normalizedThermalConductivity}}};
     for (const auto& [name, address] : addresses) {
         if (key == QLatin1String(name))
             return r.real(address);
@@ -117,25 +122,28 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         for (const QString& key : valueKeys)
             snapshot.DataDict.insert(key, measured(r, key));
 
-        const QString timeText = twoDigits(r.u16(51)) + ':' + twoDigits(r.u16(52)) + ':' + twoDigits(r.u16(53));
-        const QString dateText = QString::number(r.u16(48)) + '.' + twoDigits(r.u16(49)) + '.' + twoDigits(r.u16(50));
-        const QString fv_str = QString::number(r.u16(68));
+        const QString timeText = twoDigits(r.u16(RegisterMap::time)) + ':' + twoDigits(r.u16(RegisterMap::time + 1))
+                                 + ':' + twoDigits(r.u16(RegisterMap::time + 2));
+        const QString dateText = QString::number(r.u16(RegisterMap::date)) + '.'
+                                 + twoDigits(r.u16(RegisterMap::date + 1)) + '.' + twoDigits(r.u16(RegisterMap::date + 2));
+        const QString fv_str = QString::number(r.u16(RegisterMap::firmwareVersion));
         SnapshotValue firmware = 0LL;
         if (fv_str.size() >= 3)
-            firmware = QString("v%1.%2.%3b%4").arg(fv_str[0]).arg(fv_str[1]).arg(fv_str[2]).arg(r.u16(29) & 0x3F);
+            firmware = QString("v%1.%2.%3b%4").arg(fv_str[0]).arg(fv_str[1]).arg(fv_str[2]).arg(r.u16(RegisterMap::firmwareBuild) & 0x3F);
         // Firmware 3.x reports the thermal-conductivity sensor ID beside the calibration flags.
         const bool firmware3 = fv_str.startsWith('3');
         if (firmware3)
-            result.tcId = sensorIdText(image.data() + 40);
+            result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorIDFirmware3);
 
-        const double serial = r.real(74);
+        const double serial = r.real(RegisterMap::serialNumber);
         if (!std::isfinite(serial))
-            throw DecodeFailure("serial number: registers 74-75 hold no integer");
+            throw DecodeFailure("serial number: registers " + std::to_string(RegisterMap::serialNumber) + "-"
+                                + std::to_string(RegisterMap::serialNumber + 1) + " hold no integer");
         const QString serialNumber = serialText(serial);
         result.serialNumber = serialNumber;
 
-        const QString modbusAddress = QString::number(r.u16(71));
-        int model = r.u16(73);
+        const QString modbusAddress = QString::number(r.u16(RegisterMap::deviceModbusAddress));
+        int model = r.u16(RegisterMap::hardwareModel);
         if (model < 1 || model > 4)
             model = 1;
         const QString& modelKeyword = Defines::hardwareModels[model - 1];
@@ -143,51 +151,56 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
                                       ? context.hardwareModelNames[model - 1]
                                       : translate(modelKeyword);
         result.hardwareKeyword = modelKeyword;
-        const int passwordResult = r.u16(70);
+        const int passwordResult = r.u16(RegisterMap::passwordResult);
         result.passwordResult = passwordResult;
-        const QString reference = referenceText(r.real(21), r.real(23));
-        const QString status1 = statusText(r.u16(46));
-        const QString status2 = statusText(r.u16(47));
+        const QString reference = referenceText(r.real(RegisterMap::referenceConditions), r.real(RegisterMap::referenceConditions + 2));
+        const QString status1 = statusText(r.u16(RegisterMap::status1));
+        const QString status2 = statusText(r.u16(RegisterMap::status2));
 
         DeviceFlags flags;
-        flags.sensorBoosting = (r.u16(46) & 0x8000) != 0;
-        flags.CO2Zeroed = (r.u16(47) & 0x2000) != 0;
-        flags.CO2Spanned = (r.u16(47) & 0x4000) != 0;
-        flags.CH4Zeroed = (r.u16(40) & 0x0002) != 0;
-        flags.CH4Spanned = (r.u16(40) & 0x0004) != 0;
+        flags.sensorBoosting = (r.u16(RegisterMap::status1) & 0x8000) != 0;
+        flags.CO2Zeroed = (r.u16(RegisterMap::status2) & 0x2000) != 0;
+        flags.CO2Spanned = (r.u16(RegisterMap::status2) & 0x4000) != 0;
+        flags.CH4Zeroed = (r.u16(RegisterMap::CH4Calibration) & 0x0002) != 0;
+        flags.CH4Spanned = (r.u16(RegisterMap::CH4Calibration) & 0x0004) != 0;
         result.flags = flags;
 
-        const double analogMin = NumberText::rounded(r.real(62), 5);
-        const double analogMax = NumberText::rounded(r.real(60), 5);
-        const long long minDAC = r.u16(64);
-        const long long maxDAC = r.u16(65);
+        const double analogMin = NumberText::rounded(r.real(RegisterMap::analogMin), 5);
+        const double analogMax = NumberText::rounded(r.real(RegisterMap::analogMax), 5);
+        const long long minDAC = r.u16(RegisterMap::minDAC);
+        const long long maxDAC = r.u16(RegisterMap::maxDAC);
         // Code 0 wraps to the table's last entry, as the lookup always did.
-        const int outputCode = r.u16(66);
+        const int outputCode = r.u16(RegisterMap::analogOutput);
         if (outputCode > swapAnalogOutputValues.size())
-            throw DecodeFailure("4-20mAOutputParameter: register 66 holds " + std::to_string(outputCode)
+            throw DecodeFailure("4-20mAOutputParameter: register " + std::to_string(RegisterMap::analogOutput)
+                                + " holds " + std::to_string(outputCode)
                                 + ", outside its table");
         const QString analogOutput = translate(swapAnalogOutputValues[(outputCode + 16) % 17]);
-        const QString movAvgModbus = translate(Defines::averageTypes2[r.code(25, Defines::averageTypes2.size(), "ModbusMovingAverage")]);
-        const QString movAvgAnalog = translate(Defines::averageTypes2[r.code(27, Defines::averageTypes2.size(), "4-20mAMovingAverage")]);
-        QString modelKey = compositionRange[r.code(67, compositionRange.size(), "CorrelativeModel")];
+        const QString movAvgModbus = translate(Defines::averageTypes2[r.code(RegisterMap::modbusMovingAverage, Defines::averageTypes2.size(), "ModbusMovingAverage")]);
+        const QString movAvgAnalog = translate(Defines::averageTypes2[r.code(RegisterMap::analogMovingAverage, Defines::averageTypes2.size(), "4-20mAMovingAverage")]);
+        QString modelKey = compositionRange[r.code(RegisterMap::correlativeModel, compositionRange.size(), "CorrelativeModel")];
         // The hardware name of this very decode goes into the model keyword.
         modelKey.replace("$HW_NAME$", modelKeyword);
         const QString correlativeModel = translate(modelKey);
-        const QString mnModel = Defines::methane_number[r.code(39, Defines::methane_number.size(), "MNModel")];
-        const long long avgGranularity = r.integerPart(54, "avg_granularity");
-        const long long availableModels = r.u16(72);
-        const long long customModels = r.integerPart(80, "custom_models");
+        const QString mnModel = Defines::methane_number[r.code(RegisterMap::mnModel, Defines::methane_number.size(), "MNModel")];
+        const long long avgGranularity = r.integerPart(RegisterMap::avgGranularity, "avg_granularity");
+        const long long availableModels = r.u16(RegisterMap::availableModels);
+        const long long customModels = r.integerPart(RegisterMap::customModels, "custom_models");
 
         long long flags1 = 0;
         long long flags2 = 0;
         try {
-            flags1 = r.u16(142);
-            flags2 = r.u16(143);
-            result.boardId = QString::number(r.uint32(144));
+            flags1 = r.u16(RegisterMap::flags1);
+            flags2 = r.u16(RegisterMap::flags2);
+            result.boardId = QString::number(r.uint32(RegisterMap::boardSerial));
             static const std::array<std::pair<int, bool>, 17> rawSources{{
-                {152, true}, {154, true}, {156, true}, {158, true}, {160, true}, {162, false}, {163, false},
-                {164, false}, {165, false}, {166, true}, {168, true}, {170, false}, {171, false},
-                {172, false}, {173, true}, {175, true}, {177, true}}};
+                {RegisterMap::baselineAll, true}, {RegisterMap::baselineMin, true},
+                {RegisterMap::baselineMax, true}, {RegisterMap::abSum, true}, {RegisterMap::bbSum, true},
+                {RegisterMap::dpMin, false}, {RegisterMap::hsToDPMin, false}, {RegisterMap::dpMax, false},
+                {RegisterMap::csToDPMax, false}, {RegisterMap::rhp, true}, {RegisterMap::dhp, true},
+                {RegisterMap::dacStart, false}, {RegisterMap::heatDuration, false},
+                {RegisterMap::dpHeatLast, false}, {RegisterMap::hybAt1, true}, {RegisterMap::normTau, true},
+                {RegisterMap::r2, true}}};
             snapshot.ZelRawDict.reserve(rawSources.size());
             for (size_t i = 0; i < rawSources.size(); ++i) {
                 const auto [address, isReal] = rawSources[i];
@@ -198,8 +211,9 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
                     snapshot.ZelRawDict.insert(key, (long long)r.u16(address));
             }
             if (!firmware3)
-                result.tcId = sensorIdText(image.data() + 194);
-            result.inputs = std::array<double, 3>{r.real(277), r.real(279), r.real(281)};
+                result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorID);
+            result.inputs = std::array<double, 3>{r.real(RegisterMap::ExtH2WISReadBack), r.real(RegisterMap::ExtH2HHVReadBack),
+                                                  r.real(RegisterMap::ExtH2DenReadBack)};
         } catch (const std::exception& error) {
             result.warnings.append(QString::fromUtf8(error.what()));
         }
@@ -208,7 +222,7 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         SnapshotMap& p = snapshot.ParamDict;
         p.reserve(24);
         p.insert("ReferenceConditions", reference);
-        p.insert("ViscositySensorID", (long long)r.u16(38));
+        p.insert("ViscositySensorID", (long long)r.u16(RegisterMap::viscositySensorID));
         p.insert("TCDSensorID", tcId);
         p.insert("Status1Register", status1);
         p.insert("Status2Register", status2);
@@ -220,11 +234,11 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         p.insert("20mACalibrationCounter", maxDAC);
         p.insert("4-20mAOutputParameter", analogOutput);
         p.insert("ModbusMovingAverage", movAvgModbus);
-        p.insert("ModbusMovingAverageCount", (long long)r.u16(26));
+        p.insert("ModbusMovingAverageCount", (long long)r.u16(RegisterMap::modbusMovingAverageCount));
         p.insert("4-20mAMovingAverage", movAvgAnalog);
-        p.insert("4-20mAMovingAverageCount", (long long)r.u16(28));
+        p.insert("4-20mAMovingAverageCount", (long long)r.u16(RegisterMap::analogMovingAverageCount));
         p.insert("CorrelativeModel", correlativeModel);
-        p.insert("Unit", (long long)r.u16(20));
+        p.insert("Unit", (long long)r.u16(RegisterMap::unit));
         p.insert("FirmwareVersion", firmware);
         p.insert("QuillonNimboSerialNumber", serialNumber);
         p.insert("NimboBoardSerial", result.boardId.value_or(QString("0")));
@@ -234,8 +248,9 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
 
         if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105) {
             result.settings = SettingsSnapshot{
-                timeText, dateText, correlativeModel, reference, (long long)r.u16(20), modbusAddress,
-                movAvgModbus, (long long)r.u16(26), movAvgAnalog, (long long)r.u16(28), analogOutput,
+                timeText, dateText, correlativeModel, reference, (long long)r.u16(RegisterMap::unit), modbusAddress,
+                movAvgModbus, (long long)r.u16(RegisterMap::modbusMovingAverageCount), movAvgAnalog,
+                (long long)r.u16(RegisterMap::analogMovingAverageCount), analogOutput,
                 analogMin, analogMax, minDAC, maxDAC, availableModels, customModels, avgGranularity,
                 mnModel, serialNumber, fv_str, flags1, flags2};
         }
