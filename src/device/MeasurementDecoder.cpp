@@ -120,7 +120,7 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         const QStringList& valueKeys = validation ? Defines::outputValuesVal : Defines::outputValues;
         snapshot.DataDict.reserve(size_t(valueKeys.size()));
         for (const QString& key : valueKeys)
-            snapshot.DataDict.insert(key, measured(r, key));
+            snapshot.DataDict.append(key, measured(r, key));
 
         const QString timeText = twoDigits(r.u16(RegisterMap::time)) + ':' + twoDigits(r.u16(RegisterMap::time + 1))
                                  + ':' + twoDigits(r.u16(RegisterMap::time + 2));
@@ -206,9 +206,9 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
                 const auto [address, isReal] = rawSources[i];
                 const QString& key = Defines::zelRawValues[qsizetype(i)];
                 if (isReal)
-                    snapshot.ZelRawDict.insert(key, r.real(address));
+                    snapshot.ZelRawDict.append(key, r.real(address));
                 else
-                    snapshot.ZelRawDict.insert(key, (long long)r.u16(address));
+                    snapshot.ZelRawDict.append(key, (long long)r.u16(address));
             }
             if (!firmware3)
                 result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorID);
@@ -221,30 +221,30 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         const QString tcId = result.tcId.value_or(QString());
         SnapshotMap& p = snapshot.ParamDict;
         p.reserve(24);
-        p.insert("ReferenceConditions", reference);
-        p.insert("ViscositySensorID", (long long)r.u16(RegisterMap::viscositySensorID));
-        p.insert("TCDSensorID", tcId);
-        p.insert("Status1Register", status1);
-        p.insert("Status2Register", status2);
-        p.insert("QuillonNimboTime", timeText);
-        p.insert("QuillonNimboDate", dateText);
-        p.insert("4mAEquivalent", analogMin);
-        p.insert("20mAEquivalent", analogMax);
-        p.insert("4mACalibrationCounter", minDAC);
-        p.insert("20mACalibrationCounter", maxDAC);
-        p.insert("4-20mAOutputParameter", analogOutput);
-        p.insert("ModbusMovingAverage", movAvgModbus);
-        p.insert("ModbusMovingAverageCount", (long long)r.u16(RegisterMap::modbusMovingAverageCount));
-        p.insert("4-20mAMovingAverage", movAvgAnalog);
-        p.insert("4-20mAMovingAverageCount", (long long)r.u16(RegisterMap::analogMovingAverageCount));
-        p.insert("CorrelativeModel", correlativeModel);
-        p.insert("Unit", (long long)r.u16(RegisterMap::unit));
-        p.insert("FirmwareVersion", firmware);
-        p.insert("QuillonNimboSerialNumber", serialNumber);
-        p.insert("NimboBoardSerial", result.boardId.value_or(QString("0")));
-        p.insert("QuillonNimboModbusAddress", modbusAddress);
-        p.insert("QuillonNimboHardwareModel", modelName);
-        p.insert("MNModel", mnModel);
+        p.append("ReferenceConditions", reference);
+        p.append("ViscositySensorID", (long long)r.u16(RegisterMap::viscositySensorID));
+        p.append("TCDSensorID", tcId);
+        p.append("Status1Register", status1);
+        p.append("Status2Register", status2);
+        p.append("QuillonNimboTime", timeText);
+        p.append("QuillonNimboDate", dateText);
+        p.append("4mAEquivalent", analogMin);
+        p.append("20mAEquivalent", analogMax);
+        p.append("4mACalibrationCounter", minDAC);
+        p.append("20mACalibrationCounter", maxDAC);
+        p.append("4-20mAOutputParameter", analogOutput);
+        p.append("ModbusMovingAverage", movAvgModbus);
+        p.append("ModbusMovingAverageCount", (long long)r.u16(RegisterMap::modbusMovingAverageCount));
+        p.append("4-20mAMovingAverage", movAvgAnalog);
+        p.append("4-20mAMovingAverageCount", (long long)r.u16(RegisterMap::analogMovingAverageCount));
+        p.append("CorrelativeModel", correlativeModel);
+        p.append("Unit", (long long)r.u16(RegisterMap::unit));
+        p.append("FirmwareVersion", firmware);
+        p.append("QuillonNimboSerialNumber", serialNumber);
+        p.append("NimboBoardSerial", result.boardId.value_or(QString("0")));
+        p.append("QuillonNimboModbusAddress", modbusAddress);
+        p.append("QuillonNimboHardwareModel", modelName);
+        p.append("MNModel", mnModel);
 
         if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105) {
             result.settings = SettingsSnapshot{

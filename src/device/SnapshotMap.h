@@ -15,6 +15,9 @@ public:
 
     // Appends, or replaces the value of an existing key in place.
     void insert(const QString& key, SnapshotValue value);
+    // Appends a key the caller knows is not in the map yet: a map filled from a key table in order
+    // skips the search for a duplicate.
+    void append(const QString& key, SnapshotValue value) { entries_.emplace_back(key, std::move(value)); }
     const SnapshotValue* find(const QString& key) const;
     bool contains(const QString& key) const { return find(key) != nullptr; }
     QStringList keys() const;
