@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "RegisterMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -62,7 +63,8 @@ QString twoDigits(int value)
     return QString::number(value).rightJustified(2, '0');
 }
 
-double measured(const Registers& r, const QString& key)
+// Register of each entry of a value set, -1 for O2 and H2S, which this sensor does not measure.
+std::vector<int> measuredAddresses(const QStringList& keys)
 {
     static const std::array<std::pair<const char*, int>, 18> addresses{{
         {"WIs", RegisterMap::WIs}, {"Hs", RegisterMap::Hs}, {"Hi", RegisterMap::Hi},
@@ -73,11 +75,22 @@ double measured(const Registers& r, const QString& key)
         {"Time constant", RegisterMap::timeConstant}, {"Transfer", RegisterMap::transfer},
         {"NormalizedViscosity", RegisterMap::normalizedViscosity},
         {"NormalizedThermalConductivity", RegisterMap::normalizedThermalConductivity}}};
-    for (const auto& [name, address] : addresses) {
-        if (key == QLatin1String(name))
-            return r.real(address);
+    std::vector<int> result;
+    result.reserve(size_t(keys.size()));
+    for (const QString& key : keys) {
+        const auto found = std::find_if(addresses.begin(), addresses.end(),
+                                        [&key](const auto& entry) { return key == QLatin1String(entry.first); });
+        result.push_back(found == addresses.end() ? -1 : found->second);
     }
-    return -1.0;  // O2 and H2S are not measured by this sensor
+    return result;
+}
+
+// The registers of a value set, matched to its keys once rather than by name on every decode.
+const std::vector<int>& valueAddresses(bool validation)
+{
+    static const std::vector<int> normal = measuredAddresses(Defines::outputValues);
+    static const std::vector<int> withValidation = measuredAddresses(Defines::outputValuesVal);
+    return validation ? withValidation : normal;
 }
 
 }  // namespace
@@ -118,9 +131,12 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
     try {
         MeasurementSnapshot snapshot;
         const QStringList& valueKeys = validation ? Defines::outputValuesVal : Defines::outputValues;
+        const std::vector<int>& addresses = valueAddresses(validation);
         snapshot.DataDict.reserve(size_t(valueKeys.size()));
-        for (const QString& key : valueKeys)
-            snapshot.DataDict.append(key, measured(r, key));
+        for (qsizetype i = 0; i < valueKeys.size(); ++i) {
+            const int address = addresses[size_t(i)];
+            snapshot.DataDict.append(valueKeys[i], address < 0 ? -1.0 : r.real(address));
+        }
 
         const QString timeText = twoDigits(r.u16(RegisterMap::time)) + ':' + twoDigits(r.u16(RegisterMap::time + 1))
                                  + ':' + twoDigits(r.u16(RegisterMap::time + 2));
