@@ -48,9 +48,14 @@ void BM_DecodeImage(benchmark::State& state)
 {
     sharedClient();
     const RegisterImage image = plausibleImage();
+    // As the client decodes: with the texts of the current language translated ahead.
+    const Language& language = Language::instance();
+    const DecoderTexts texts = DecoderTexts::translated([&language](const QString& keyword) {
+        return language.translate(keyword);
+    });
     DecodeContext context;
-    context.hardwareModelNames = Language::instance().translate(Defines::hardwareModels);
-    context.translate = [](const QString& keyword) { return Language::instance().translate(keyword); };
+    context.hardwareModelNames = language.translate(Defines::hardwareModels);
+    context.texts = &texts;
     for (auto _ : state)
         benchmark::DoNotOptimize(MeasurementDecoder::decode(image, false, context));
 }

@@ -145,10 +145,16 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         }
         stale_counter = 0;
 
+        const Language& language = Language::instance();
         DecodeContext context;
         context.settingsRefreshed = settings_refreshed;
         context.hardwareModelNames = hardwareModelNames_;
-        context.translate = [](const QString& keyword) { return Language::instance().translate(keyword); };
+        // Translated when the language changes rather than on every poll. Polls run one at a time,
+        // under the bus lock, so the cache needs no lock of its own.
+        static DecoderTextCache decoderTexts;
+        context.texts = &decoderTexts.texts(
+            {language.current_language.load(), language.current_distributor},
+            [&language](const QString& keyword) { return language.translate(keyword); });
         DecodeResult result = MeasurementDecoder::decode(image, get_validation_running(), context);
 
         if (result.tcId || result.boardId || result.inputs) {

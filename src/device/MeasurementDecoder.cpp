@@ -121,6 +121,33 @@ QString MeasurementDecoder::sensorIdText(const uint16_t* words)
     return "0x" + hex.left(22);
 }
 
+DecoderTexts DecoderTexts::translated(const Translate& translate)
+{
+    DecoderTexts texts;
+    for (const QString& keyword : MeasurementDecoder::swapAnalogOutputValues)
+        texts.analogOutputs.append(translate(keyword));
+    for (const QString& keyword : Defines::averageTypes2)
+        texts.averageTypes.append(translate(keyword));
+    for (size_t model = 0; model < texts.correlativeModels.size(); ++model) {
+        for (QString keyword : MeasurementDecoder::compositionRange) {
+            keyword.replace("$HW_NAME$", Defines::hardwareModels[qsizetype(model)]);
+            texts.correlativeModels[model].append(translate(keyword));
+        }
+    }
+    for (const QString& keyword : Defines::hardwareModels)
+        texts.hardwareModels.append(translate(keyword));
+    return texts;
+}
+
+const DecoderTexts& DecoderTextCache::texts(LanguageKey key, const Translate& translate)
+{
+    if (key_ != key) {
+        texts_ = DecoderTexts::translated(translate);
+        key_ = key;
+    }
+    return texts_;
+}
+
 DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context)
 {
     const auto translate = [&context](const QString& keyword) {
@@ -165,7 +192,8 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         const QString& modelKeyword = Defines::hardwareModels[model - 1];
         const QString modelName = context.hardwareModelNames.size() == Defines::hardwareModels.size()
                                       ? context.hardwareModelNames[model - 1]
-                                      : translate(modelKeyword);
+                                  : context.texts ? context.texts->hardwareModels[model - 1]
+                                                  : translate(modelKeyword);
         result.hardwareKeyword = modelKeyword;
         const int passwordResult = r.u16(RegisterMap::passwordResult);
         result.passwordResult = passwordResult;
@@ -191,13 +219,28 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
             throw DecodeFailure("4-20mAOutputParameter: register " + std::to_string(RegisterMap::analogOutput)
                                 + " holds " + std::to_string(outputCode)
                                 + ", outside its table");
-        const QString analogOutput = translate(swapAnalogOutputValues[(outputCode + 16) % 17]);
-        const QString movAvgModbus = translate(Defines::averageTypes2[r.code(RegisterMap::modbusMovingAverage, Defines::averageTypes2.size(), "ModbusMovingAverage")]);
-        const QString movAvgAnalog = translate(Defines::averageTypes2[r.code(RegisterMap::analogMovingAverage, Defines::averageTypes2.size(), "4-20mAMovingAverage")]);
-        QString modelKey = compositionRange[r.code(RegisterMap::correlativeModel, compositionRange.size(), "CorrelativeModel")];
-        // The hardware name of this very decode goes into the model keyword.
-        modelKey.replace("$HW_NAME$", modelKeyword);
-        const QString correlativeModel = translate(modelKey);
+        const int outputIndex = (outputCode + 16) % 17;
+        const int movAvgModbusCode = r.code(RegisterMap::modbusMovingAverage, Defines::averageTypes2.size(), "ModbusMovingAverage");
+        const int movAvgAnalogCode = r.code(RegisterMap::analogMovingAverage, Defines::averageTypes2.size(), "4-20mAMovingAverage");
+        const int modelCode = r.code(RegisterMap::correlativeModel, compositionRange.size(), "CorrelativeModel");
+        QString analogOutput;
+        QString movAvgModbus;
+        QString movAvgAnalog;
+        QString correlativeModel;
+        if (context.texts) {
+            analogOutput = context.texts->analogOutputs[outputIndex];
+            movAvgModbus = context.texts->averageTypes[movAvgModbusCode];
+            movAvgAnalog = context.texts->averageTypes[movAvgAnalogCode];
+            correlativeModel = context.texts->correlativeModels[size_t(model - 1)][modelCode];
+        } else {
+            analogOutput = translate(swapAnalogOutputValues[outputIndex]);
+            movAvgModbus = translate(Defines::averageTypes2[movAvgModbusCode]);
+            movAvgAnalog = translate(Defines::averageTypes2[movAvgAnalogCode]);
+            QString modelKey = compositionRange[modelCode];
+            // The hardware name of this very decode goes into the model keyword.
+            modelKey.replace("$HW_NAME$", modelKeyword);
+            correlativeModel = translate(modelKey);
+        }
         const QString mnModel = Defines::methane_number[r.code(RegisterMap::mnModel, Defines::methane_number.size(), "MNModel")];
         const long long avgGranularity = r.integerPart(RegisterMap::avgGranularity, "avg_granularity");
         const long long availableModels = r.u16(RegisterMap::availableModels);

@@ -60,12 +60,26 @@ QMap<QString, QString> flatten(const DecodeResult& result)
     return out;
 }
 
+QString markedTranslation(const QString& keyword)
+{
+    return "T(" + keyword + ")";
+}
+
 DecodeContext context(bool refreshed = false)
 {
     DecodeContext c;
     c.settingsRefreshed = refreshed;
     c.hardwareModelNames = {"Base", "Hydrogen", "Carbon", "Wide"};
-    c.translate = [](const QString& keyword) { return "T(" + keyword + ")"; };
+    c.translate = markedTranslation;
+    return c;
+}
+
+// The same context with the texts translated ahead, as the client polls.
+DecodeContext contextWithTexts(const DecoderTexts& texts)
+{
+    DecodeContext c = context();
+    c.translate = nullptr;
+    c.texts = &texts;
     return c;
 }
 
@@ -338,15 +352,20 @@ private slots:
     {
         QTest::addColumn<bool>("validation");
         QTest::addColumn<bool>("firmware3");
-        QTest::newRow("normal value set, firmware 4") << false << false;
-        QTest::newRow("validation value set") << true << false;
-        QTest::newRow("firmware 3 takes the TC ID beside the flags") << false << true;
+        QTest::addColumn<bool>("textsAhead");
+        QTest::newRow("normal value set, firmware 4") << false << false << false;
+        QTest::newRow("validation value set") << true << false << false;
+        QTest::newRow("firmware 3 takes the TC ID beside the flags") << false << true << false;
+        QTest::newRow("texts translated ahead") << false << false << true;
     }
     void decodesEveryRegister()
     {
         QFETCH(bool, validation);
         QFETCH(bool, firmware3);
-        const DecodeResult result = MeasurementDecoder::decode(distinctImage(firmware3), validation, context());
+        QFETCH(bool, textsAhead);
+        const DecoderTexts texts = DecoderTexts::translated(markedTranslation);
+        const DecodeResult result = MeasurementDecoder::decode(distinctImage(firmware3), validation,
+                                                               textsAhead ? contextWithTexts(texts) : context());
         const Expected expected = expectedFromRegisterMap(validation, firmware3);
         QCOMPARE(result.error, QString());
         QCOMPARE(result.warnings, QStringList());
@@ -404,11 +423,14 @@ private slots:
         QFETCH(QString, expected);
         RegisterImage image = distinctImage(false);
         image[size_t(address)] = uint16_t(code);
-        const DecodeResult result = MeasurementDecoder::decode(image, false, context());
-        QVERIFY(result.snapshot);
-        const SnapshotValue* value = result.snapshot->ParamDict.find(key);
-        QVERIFY(value);
-        QCOMPARE(std::get<QString>(*value), expected);
+        const DecoderTexts texts = DecoderTexts::translated(markedTranslation);
+        for (const DecodeContext& c : {context(), contextWithTexts(texts)}) {
+            const DecodeResult result = MeasurementDecoder::decode(image, false, c);
+            QVERIFY(result.snapshot);
+            const SnapshotValue* value = result.snapshot->ParamDict.find(key);
+            QVERIFY(value);
+            QCOMPARE(std::get<QString>(*value), expected);
+        }
     }
 
     void hardwareModelKeywords_data()
@@ -427,10 +449,37 @@ private slots:
         RegisterImage image = distinctImage(false);
         image[73] = uint16_t(code);
         image[67] = 21;
-        const DecodeResult result = MeasurementDecoder::decode(image, false, context());
-        QCOMPARE(result.hardwareKeyword, std::optional<QString>(keyword));
-        QVERIFY(result.snapshot);
-        QCOMPARE(std::get<QString>(*result.snapshot->ParamDict.find("CorrelativeModel")), "T(" + keyword + "Mix21)");
+        const DecoderTexts texts = DecoderTexts::translated(markedTranslation);
+        for (const DecodeContext& c : {context(), contextWithTexts(texts)}) {
+            const DecodeResult result = MeasurementDecoder::decode(image, false, c);
+            QCOMPARE(result.hardwareKeyword, std::optional<QString>(keyword));
+            QVERIFY(result.snapshot);
+            QCOMPARE(std::get<QString>(*result.snapshot->ParamDict.find("CorrelativeModel")),
+                     "T(" + keyword + "Mix21)");
+        }
+    }
+
+    // Texts are translated again when the language or the edition changes, and only then.
+    void textCacheFollowsTheLanguage()
+    {
+        int calls = 0;
+        QString suffix = "en";
+        const Translate translate = [&](const QString& keyword) {
+            ++calls;
+            return keyword + "/" + suffix;
+        };
+        DecoderTextCache cache;
+        QCOMPARE(cache.texts({1, 0}, translate).averageTypes, QStringList({"Disabled/en", "Enabled/en", "Hourly/en"}));
+        const int perLanguage = calls;
+        QVERIFY(perLanguage > 0);
+        cache.texts({1, 0}, translate);
+        QCOMPARE(calls, perLanguage);
+        suffix = "de";
+        QCOMPARE(cache.texts({2, 0}, translate).analogOutputs.first(), QString("WIs/de"));
+        QCOMPARE(calls, 2 * perLanguage);
+        suffix = "edition";
+        QCOMPARE(cache.texts({2, 1}, translate).correlativeModels[3][21], QString("Mix35Mix21/edition"));
+        QCOMPARE(calls, 3 * perLanguage);
     }
 
     void mapsKeepTheirOrder_data()
