@@ -6,7 +6,9 @@
 #include "RegisterMap.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <stdexcept>
 
 const QStringList MeasurementDecoder::swapAnalogOutputValues = {
@@ -58,10 +60,53 @@ private:
     const RegisterImage& r;
 };
 
-QString twoDigits(int value)
-{
-    return QString::number(value).rightJustified(2, '0');
-}
+// The decoder's texts are short and ASCII: written into one buffer and made a QString once, rather
+// than through a chain of temporary strings.
+class TextBuffer {
+public:
+    TextBuffer& add(char c)
+    {
+        if (length_ < buffer_.size())
+            buffer_[length_++] = c;
+        return *this;
+    }
+    TextBuffer& add(std::string_view text)
+    {
+        for (const char c : text)
+            add(c);
+        return *this;
+    }
+    // Digits of `value` in `base`, zero-padded to at least `width`.
+    TextBuffer& number(unsigned long long value, int width = 1, unsigned base = 10, bool upperCase = false)
+    {
+        const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+        std::array<char, 64> reversed;
+        size_t count = 0;
+        do {
+            reversed[count++] = digits[value % base];
+            value /= base;
+        } while (value != 0);
+        for (int i = int(count); i < width; ++i)
+            add('0');
+        while (count > 0)
+            add(reversed[--count]);
+        return *this;
+    }
+    // A whole real's digits, as printf's %.0f gives them whatever the program's locale.
+    TextBuffer& wholeNumber(double value)
+    {
+        std::array<char, 64> text;
+        const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 0);
+        return add(std::string_view(text.data(), size_t(end.ptr - text.data())));
+    }
+    size_t size() const { return length_; }
+    std::string_view view() const { return std::string_view(buffer_.data(), length_); }
+    QString text() const { return QString::fromLatin1(buffer_.data(), qsizetype(length_)); }
+
+private:
+    std::array<char, 64> buffer_;  // the longest text, a serial beyond 1e38, takes 40
+    size_t length_ = 0;
+};
 
 // Register of each entry of a value set, -1 for O2 and H2S, which this sensor does not measure.
 std::vector<int> measuredAddresses(const QStringList& keys)
@@ -97,8 +142,7 @@ const std::vector<int>& valueAddresses(bool validation)
 
 QString MeasurementDecoder::statusText(uint16_t word)
 {
-    return "0b" + QString::number(word, 2).rightJustified(16, '0') + " - 0x"
-           + QString::number(word, 16).toUpper().rightJustified(4, '0');
+    return TextBuffer().add("0b").number(word, 16, 2).add(" - 0x").number(word, 4, 16, true).text();
 }
 
 QString MeasurementDecoder::referenceText(double t1, double t2)
@@ -110,15 +154,21 @@ QString MeasurementDecoder::serialText(double value)
 {
     // The exact integer part, however large (a float serial can exceed any integer type); +0.0
     // turns a truncated -0 into 0.
-    return QString::asprintf("%.0f", std::trunc(value) + 0.0).rightJustified(7, '0');
+    TextBuffer digits;
+    digits.wholeNumber(std::trunc(value) + 0.0);
+    TextBuffer text;
+    for (size_t i = digits.size(); i < 7; ++i)
+        text.add('0');
+    return text.add(digits.view()).text();
 }
 
 QString MeasurementDecoder::sensorIdText(const uint16_t* words)
 {
-    QString hex;
-    for (int i = 0; i < 6; ++i)
-        hex += QString::number(words[i], 16).rightJustified(4, '0');
-    return "0x" + hex.left(22);
+    TextBuffer text;
+    text.add("0x");
+    for (int i = 0; i < 5; ++i)
+        text.number(words[i], 4, 16);
+    return text.number(words[5] >> 8, 2, 16).text();  // 22 digits: the first two of the sixth word
 }
 
 DecoderTexts DecoderTexts::translated(const Translate& translate)
@@ -165,16 +215,23 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
             snapshot.DataDict.append(valueKeys[i], address < 0 ? -1.0 : r.real(address));
         }
 
-        const QString timeText = twoDigits(r.u16(RegisterMap::time)) + ':' + twoDigits(r.u16(RegisterMap::time + 1))
-                                 + ':' + twoDigits(r.u16(RegisterMap::time + 2));
-        const QString dateText = QString::number(r.u16(RegisterMap::date)) + '.'
-                                 + twoDigits(r.u16(RegisterMap::date + 1)) + '.' + twoDigits(r.u16(RegisterMap::date + 2));
-        const QString fv_str = QString::number(r.u16(RegisterMap::firmwareVersion));
+        const QString timeText = TextBuffer().number(r.u16(RegisterMap::time), 2).add(':')
+                                     .number(r.u16(RegisterMap::time + 1), 2).add(':')
+                                     .number(r.u16(RegisterMap::time + 2), 2).text();
+        const QString dateText = TextBuffer().number(r.u16(RegisterMap::date)).add('.')
+                                     .number(r.u16(RegisterMap::date + 1), 2).add('.')
+                                     .number(r.u16(RegisterMap::date + 2), 2).text();
+        TextBuffer version;
+        version.number(r.u16(RegisterMap::firmwareVersion));
+        const std::string_view versionDigits = version.view();
+        const QString fv_str = version.text();
         SnapshotValue firmware = 0LL;
-        if (fv_str.size() >= 3)
-            firmware = QString("v%1.%2.%3b%4").arg(fv_str[0]).arg(fv_str[1]).arg(fv_str[2]).arg(r.u16(RegisterMap::firmwareBuild) & 0x3F);
+        if (versionDigits.size() >= 3) {
+            firmware = TextBuffer().add('v').add(versionDigits[0]).add('.').add(versionDigits[1]).add('.')
+                           .add(versionDigits[2]).add('b').number(r.u16(RegisterMap::firmwareBuild) & 0x3F).text();
+        }
         // Firmware 3.x reports the thermal-conductivity sensor ID beside the calibration flags.
-        const bool firmware3 = fv_str.startsWith('3');
+        const bool firmware3 = versionDigits.front() == '3';
         if (firmware3)
             result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorIDFirmware3);
 
@@ -185,7 +242,7 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         const QString serialNumber = serialText(serial);
         result.serialNumber = serialNumber;
 
-        const QString modbusAddress = QString::number(r.u16(RegisterMap::deviceModbusAddress));
+        const QString modbusAddress = TextBuffer().number(r.u16(RegisterMap::deviceModbusAddress)).text();
         int model = r.u16(RegisterMap::hardwareModel);
         if (model < 1 || model > 4)
             model = 1;
@@ -197,7 +254,17 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         result.hardwareKeyword = modelKeyword;
         const int passwordResult = r.u16(RegisterMap::passwordResult);
         result.passwordResult = passwordResult;
-        const QString reference = referenceText(r.real(RegisterMap::referenceConditions), r.real(RegisterMap::referenceConditions + 2));
+        // Formatting two reals is the costliest text of a decode and the conditions seldom change:
+        // each thread keeps the last text with the registers it came from.
+        thread_local std::optional<std::pair<uint64_t, QString>> lastReference;
+        uint64_t referenceWords = 0;
+        for (int i = 0; i < 4; ++i)
+            referenceWords = referenceWords << 16 | r.u16(RegisterMap::referenceConditions + i);
+        if (!lastReference || lastReference->first != referenceWords) {
+            lastReference.emplace(referenceWords, referenceText(r.real(RegisterMap::referenceConditions),
+                                                                r.real(RegisterMap::referenceConditions + 2)));
+        }
+        const QString reference = lastReference->second;
         const QString status1 = statusText(r.u16(RegisterMap::status1));
         const QString status2 = statusText(r.u16(RegisterMap::status2));
 
@@ -251,7 +318,7 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         try {
             flags1 = r.u16(RegisterMap::flags1);
             flags2 = r.u16(RegisterMap::flags2);
-            result.boardId = QString::number(r.uint32(RegisterMap::boardSerial));
+            result.boardId = TextBuffer().number(r.uint32(RegisterMap::boardSerial)).text();
             static const std::array<std::pair<int, bool>, 17> rawSources{{
                 {RegisterMap::baselineAll, true}, {RegisterMap::baselineMin, true},
                 {RegisterMap::baselineMax, true}, {RegisterMap::abSum, true}, {RegisterMap::bbSum, true},
@@ -280,30 +347,30 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         const QString tcId = result.tcId.value_or(QString());
         SnapshotMap& p = snapshot.ParamDict;
         p.reserve(24);
-        p.append("ReferenceConditions", reference);
-        p.append("ViscositySensorID", (long long)r.u16(RegisterMap::viscositySensorID));
-        p.append("TCDSensorID", tcId);
-        p.append("Status1Register", status1);
-        p.append("Status2Register", status2);
-        p.append("QuillonNimboTime", timeText);
-        p.append("QuillonNimboDate", dateText);
-        p.append("4mAEquivalent", analogMin);
-        p.append("20mAEquivalent", analogMax);
-        p.append("4mACalibrationCounter", minDAC);
-        p.append("20mACalibrationCounter", maxDAC);
-        p.append("4-20mAOutputParameter", analogOutput);
-        p.append("ModbusMovingAverage", movAvgModbus);
-        p.append("ModbusMovingAverageCount", (long long)r.u16(RegisterMap::modbusMovingAverageCount));
-        p.append("4-20mAMovingAverage", movAvgAnalog);
-        p.append("4-20mAMovingAverageCount", (long long)r.u16(RegisterMap::analogMovingAverageCount));
-        p.append("CorrelativeModel", correlativeModel);
-        p.append("Unit", (long long)r.u16(RegisterMap::unit));
-        p.append("FirmwareVersion", firmware);
-        p.append("QuillonNimboSerialNumber", serialNumber);
-        p.append("NimboBoardSerial", result.boardId.value_or(QString("0")));
-        p.append("QuillonNimboModbusAddress", modbusAddress);
-        p.append("QuillonNimboHardwareModel", modelName);
-        p.append("MNModel", mnModel);
+        p.append(QStringLiteral("ReferenceConditions"), reference);
+        p.append(QStringLiteral("ViscositySensorID"), (long long)r.u16(RegisterMap::viscositySensorID));
+        p.append(QStringLiteral("TCDSensorID"), tcId);
+        p.append(QStringLiteral("Status1Register"), status1);
+        p.append(QStringLiteral("Status2Register"), status2);
+        p.append(QStringLiteral("QuillonNimboTime"), timeText);
+        p.append(QStringLiteral("QuillonNimboDate"), dateText);
+        p.append(QStringLiteral("4mAEquivalent"), analogMin);
+        p.append(QStringLiteral("20mAEquivalent"), analogMax);
+        p.append(QStringLiteral("4mACalibrationCounter"), minDAC);
+        p.append(QStringLiteral("20mACalibrationCounter"), maxDAC);
+        p.append(QStringLiteral("4-20mAOutputParameter"), analogOutput);
+        p.append(QStringLiteral("ModbusMovingAverage"), movAvgModbus);
+        p.append(QStringLiteral("ModbusMovingAverageCount"), (long long)r.u16(RegisterMap::modbusMovingAverageCount));
+        p.append(QStringLiteral("4-20mAMovingAverage"), movAvgAnalog);
+        p.append(QStringLiteral("4-20mAMovingAverageCount"), (long long)r.u16(RegisterMap::analogMovingAverageCount));
+        p.append(QStringLiteral("CorrelativeModel"), correlativeModel);
+        p.append(QStringLiteral("Unit"), (long long)r.u16(RegisterMap::unit));
+        p.append(QStringLiteral("FirmwareVersion"), firmware);
+        p.append(QStringLiteral("QuillonNimboSerialNumber"), serialNumber);
+        p.append(QStringLiteral("NimboBoardSerial"), result.boardId.value_or(QStringLiteral("0")));
+        p.append(QStringLiteral("QuillonNimboModbusAddress"), modbusAddress);
+        p.append(QStringLiteral("QuillonNimboHardwareModel"), modelName);
+        p.append(QStringLiteral("MNModel"), mnModel);
 
         if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105) {
             result.settings = SettingsSnapshot{

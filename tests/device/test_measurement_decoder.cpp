@@ -459,6 +459,47 @@ private slots:
         }
     }
 
+    // The serial is printf's %.0f of the integer part, in the C locale whatever the program's locale.
+    void serialAsPrintf_data()
+    {
+        QTest::addColumn<double>("value");
+        const double values[] = {0.0, -0.0, 15.0, double(14.696f), 1e-5, 0.1, double(0.1f), -42.75, 60.0,
+                                 123456.5, 1234567.0, 12345678.0, 1e30, double(3.4e38f), -1e20,
+                                 std::numeric_limits<double>::denorm_min(), std::nan(""), -std::nan(""),
+                                 INFINITY, -INFINITY};
+        for (const double value : values)
+            QTest::addRow("%.17g", value) << value;
+    }
+    void serialAsPrintf()
+    {
+        QFETCH(double, value);
+        if (!std::isfinite(value))
+            QSKIP("the decoder stops before formatting a serial that is no number");
+        QCOMPARE(MeasurementDecoder::serialText(value),
+                 QString::asprintf("%.0f", std::trunc(value) + 0.0).rightJustified(7, '0'));
+    }
+
+    void referenceFollowsItsRegisters()
+    {
+        RegisterImage image = distinctImage(false);
+        for (const auto& [t1, expected] : {std::pair{25.0, "[25:20]"}, {60.0, "[60:20]"}, {25.0, "[25:20]"}}) {
+            putReal(image, 21, t1);
+            const DecodeResult result = MeasurementDecoder::decode(image, false, context());
+            QVERIFY(result.snapshot);
+            QCOMPARE(std::get<QString>(*result.snapshot->ParamDict.find("ReferenceConditions")), QString(expected));
+        }
+    }
+
+    void statusWords()
+    {
+        for (int word = 0; word <= 0xFFFF; word += 0x0101 + (word & 7)) {
+            const QString expected = "0b" + QString::number(word, 2).rightJustified(16, '0') + " - 0x"
+                                     + QString::number(word, 16).toUpper().rightJustified(4, '0');
+            QCOMPARE(MeasurementDecoder::statusText(uint16_t(word)), expected);
+        }
+        QCOMPARE(MeasurementDecoder::statusText(0xFFFF), QString("0b1111111111111111 - 0xFFFF"));
+    }
+
     // Texts are translated again when the language or the edition changes, and only then.
     void textCacheFollowsTheLanguage()
     {
