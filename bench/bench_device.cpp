@@ -56,8 +56,11 @@ void BM_DecodeImage(benchmark::State& state)
     DecodeContext context;
     context.hardwareModelNames = language.translate(Defines::hardwareModels);
     context.texts = &texts;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MeasurementDecoder::decode(image, false, context));
+    DecodeResult result;  // kept from decode to decode, as the client keeps it from poll to poll
+    for (auto _ : state) {
+        MeasurementDecoder::decode(image, false, context, result);
+        benchmark::DoNotOptimize(result);
+    }
 }
 BENCHMARK(BM_DecodeImage)->ComputeStatistics("min", fastest);
 

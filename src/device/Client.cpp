@@ -149,13 +149,15 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         DecodeContext context;
         context.settingsRefreshed = settings_refreshed;
         context.hardwareModelNames = hardwareModelNames_;
-        // Translated when the language changes rather than on every poll. Polls run one at a time,
-        // under the bus lock, so the cache needs no lock of its own.
+        // Polls run one at a time, under the bus lock, so what they keep from poll to poll needs no
+        // lock of its own: the texts, translated when the language changes rather than on every
+        // poll, and the result, whose maps are refilled in place.
         static DecoderTextCache decoderTexts;
+        static DecodeResult result;
         context.texts = &decoderTexts.texts(
             {language.current_language.load(), language.current_distributor},
             [&language](const QString& keyword) { return language.translate(keyword); });
-        DecodeResult result = MeasurementDecoder::decode(image, get_validation_running(), context);
+        MeasurementDecoder::decode(image, get_validation_running(), context, result);
 
         if (result.tcId || result.boardId || result.inputs) {
             std::lock_guard<std::mutex> guard(device_ids_lock);
@@ -185,12 +187,14 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
             custom_print(result.error);
         if (result.settings) {
             std::lock_guard<std::mutex> guard(settings_lock);
-            settings_list = std::move(result.settings);
+            settings_list = result.settings;
             settings_refreshed = true;
         }
         if (result.snapshot && !result.snapshot->DataDict.empty() && !result.snapshot->ParamDict.empty()) {
+            // The snapshot handed out before comes back to be refilled by the next poll; readers
+            // only ever had copies of it.
             std::lock_guard<std::mutex> guard(buffer_lock);
-            buffer_data = std::move(*result.snapshot);
+            std::swap(buffer_data, *result.snapshot);
         }
     } catch (const ConnectionError&) {
         throw;

@@ -200,20 +200,29 @@ const DecoderTexts& DecoderTextCache::texts(LanguageKey key, const Translate& tr
 
 DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context)
 {
+    DecodeResult result;
+    decode(image, validation, context, result);
+    return result;
+}
+
+void MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context,
+                                DecodeResult& result)
+{
     const auto translate = [&context](const QString& keyword) {
         return context.translate ? context.translate(keyword) : keyword;
     };
     const Registers r(image);
-    DecodeResult result;
+    // The maps of the previous decode are refilled in place; everything else starts afresh.
+    MeasurementSnapshot snapshot = result.snapshot ? std::move(*result.snapshot) : MeasurementSnapshot{};
+    result = DecodeResult{};
     try {
-        MeasurementSnapshot snapshot;
         const QStringList& valueKeys = validation ? Defines::outputValuesVal : Defines::outputValues;
         const std::vector<int>& addresses = valueAddresses(validation);
-        snapshot.DataDict.reserve(size_t(valueKeys.size()));
-        for (qsizetype i = 0; i < valueKeys.size(); ++i) {
-            const int address = addresses[size_t(i)];
-            snapshot.DataDict.append(valueKeys[i], address < 0 ? -1.0 : r.real(address));
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            const int address = addresses[i];
+            snapshot.DataDict.assign(i, valueKeys[qsizetype(i)], address < 0 ? -1.0 : r.real(address));
         }
+        snapshot.DataDict.truncate(addresses.size());
 
         const QString timeText = TextBuffer().number(r.u16(RegisterMap::time), 2).add(':')
                                      .number(r.u16(RegisterMap::time + 1), 2).add(':')
@@ -315,6 +324,7 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
 
         long long flags1 = 0;
         long long flags2 = 0;
+        size_t rawEntries = 0;
         try {
             flags1 = r.u16(RegisterMap::flags1);
             flags2 = r.u16(RegisterMap::flags2);
@@ -327,14 +337,13 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
                 {RegisterMap::dacStart, false}, {RegisterMap::heatDuration, false},
                 {RegisterMap::dpHeatLast, false}, {RegisterMap::hybAt1, true}, {RegisterMap::normTau, true},
                 {RegisterMap::r2, true}}};
-            snapshot.ZelRawDict.reserve(rawSources.size());
-            for (size_t i = 0; i < rawSources.size(); ++i) {
-                const auto [address, isReal] = rawSources[i];
-                const QString& key = Defines::zelRawValues[qsizetype(i)];
+            for (; rawEntries < rawSources.size(); ++rawEntries) {
+                const auto [address, isReal] = rawSources[rawEntries];
+                const QString& key = Defines::zelRawValues[qsizetype(rawEntries)];
                 if (isReal)
-                    snapshot.ZelRawDict.append(key, r.real(address));
+                    snapshot.ZelRawDict.assign(rawEntries, key, r.real(address));
                 else
-                    snapshot.ZelRawDict.append(key, (long long)r.u16(address));
+                    snapshot.ZelRawDict.assign(rawEntries, key, (long long)r.u16(address));
             }
             if (!firmware3)
                 result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorID);
@@ -343,34 +352,38 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
         } catch (const std::exception& error) {
             result.warnings.append(QString::fromUtf8(error.what()));
         }
+        snapshot.ZelRawDict.truncate(rawEntries);  // what a failure left of the raw values
 
         const QString tcId = result.tcId.value_or(QString());
-        SnapshotMap& p = snapshot.ParamDict;
-        p.reserve(24);
-        p.append(QStringLiteral("ReferenceConditions"), reference);
-        p.append(QStringLiteral("ViscositySensorID"), (long long)r.u16(RegisterMap::viscositySensorID));
-        p.append(QStringLiteral("TCDSensorID"), tcId);
-        p.append(QStringLiteral("Status1Register"), status1);
-        p.append(QStringLiteral("Status2Register"), status2);
-        p.append(QStringLiteral("QuillonNimboTime"), timeText);
-        p.append(QStringLiteral("QuillonNimboDate"), dateText);
-        p.append(QStringLiteral("4mAEquivalent"), analogMin);
-        p.append(QStringLiteral("20mAEquivalent"), analogMax);
-        p.append(QStringLiteral("4mACalibrationCounter"), minDAC);
-        p.append(QStringLiteral("20mACalibrationCounter"), maxDAC);
-        p.append(QStringLiteral("4-20mAOutputParameter"), analogOutput);
-        p.append(QStringLiteral("ModbusMovingAverage"), movAvgModbus);
-        p.append(QStringLiteral("ModbusMovingAverageCount"), (long long)r.u16(RegisterMap::modbusMovingAverageCount));
-        p.append(QStringLiteral("4-20mAMovingAverage"), movAvgAnalog);
-        p.append(QStringLiteral("4-20mAMovingAverageCount"), (long long)r.u16(RegisterMap::analogMovingAverageCount));
-        p.append(QStringLiteral("CorrelativeModel"), correlativeModel);
-        p.append(QStringLiteral("Unit"), (long long)r.u16(RegisterMap::unit));
-        p.append(QStringLiteral("FirmwareVersion"), firmware);
-        p.append(QStringLiteral("QuillonNimboSerialNumber"), serialNumber);
-        p.append(QStringLiteral("NimboBoardSerial"), result.boardId.value_or(QStringLiteral("0")));
-        p.append(QStringLiteral("QuillonNimboModbusAddress"), modbusAddress);
-        p.append(QStringLiteral("QuillonNimboHardwareModel"), modelName);
-        p.append(QStringLiteral("MNModel"), mnModel);
+        size_t parameters = 0;
+        const auto parameter = [&snapshot, &parameters](const QString& key, SnapshotValue value) {
+            snapshot.ParamDict.assign(parameters++, key, std::move(value));
+        };
+        parameter(QStringLiteral("ReferenceConditions"), reference);
+        parameter(QStringLiteral("ViscositySensorID"), (long long)r.u16(RegisterMap::viscositySensorID));
+        parameter(QStringLiteral("TCDSensorID"), tcId);
+        parameter(QStringLiteral("Status1Register"), status1);
+        parameter(QStringLiteral("Status2Register"), status2);
+        parameter(QStringLiteral("QuillonNimboTime"), timeText);
+        parameter(QStringLiteral("QuillonNimboDate"), dateText);
+        parameter(QStringLiteral("4mAEquivalent"), analogMin);
+        parameter(QStringLiteral("20mAEquivalent"), analogMax);
+        parameter(QStringLiteral("4mACalibrationCounter"), minDAC);
+        parameter(QStringLiteral("20mACalibrationCounter"), maxDAC);
+        parameter(QStringLiteral("4-20mAOutputParameter"), analogOutput);
+        parameter(QStringLiteral("ModbusMovingAverage"), movAvgModbus);
+        parameter(QStringLiteral("ModbusMovingAverageCount"), (long long)r.u16(RegisterMap::modbusMovingAverageCount));
+        parameter(QStringLiteral("4-20mAMovingAverage"), movAvgAnalog);
+        parameter(QStringLiteral("4-20mAMovingAverageCount"), (long long)r.u16(RegisterMap::analogMovingAverageCount));
+        parameter(QStringLiteral("CorrelativeModel"), correlativeModel);
+        parameter(QStringLiteral("Unit"), (long long)r.u16(RegisterMap::unit));
+        parameter(QStringLiteral("FirmwareVersion"), firmware);
+        parameter(QStringLiteral("QuillonNimboSerialNumber"), serialNumber);
+        parameter(QStringLiteral("NimboBoardSerial"), result.boardId.value_or(QStringLiteral("0")));
+        parameter(QStringLiteral("QuillonNimboModbusAddress"), modbusAddress);
+        parameter(QStringLiteral("QuillonNimboHardwareModel"), modelName);
+        parameter(QStringLiteral("MNModel"), mnModel);
+        snapshot.ParamDict.truncate(parameters);
 
         if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105) {
             result.settings = SettingsSnapshot{
@@ -384,5 +397,4 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
     } catch (const DecodeFailure& failure) {
         result.error = QString::fromUtf8(failure.what());
     }
-    return result;
 }

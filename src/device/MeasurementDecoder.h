@@ -82,6 +82,10 @@ struct DecodeResult {
 class MeasurementDecoder {
 public:
     static DecodeResult decode(const RegisterImage& registers, bool validation, const DecodeContext& context);
+    // The same into `result`, whose maps from an earlier decode are refilled in their storage: a
+    // poller that keeps its result allocates no maps.
+    static void decode(const RegisterImage& registers, bool validation, const DecodeContext& context,
+                       DecodeResult& result);
 
     // Building blocks with their own rules, shared with tests.
     static QString statusText(uint16_t word);                   // "0b... - 0x...."

@@ -479,6 +479,35 @@ private slots:
                  QString::asprintf("%.0f", std::trunc(value) + 0.0).rightJustified(7, '0'));
     }
 
+    // A poller decodes into the result of its previous poll: every decode of a sequence must equal
+    // a decode from scratch, whatever the one before left behind.
+    void reusedResultEqualsAFreshOne()
+    {
+        RegisterImage stopped = distinctImage(false);
+        stopped[66] = 18;
+        RegisterImage imperial = plausibleImage();
+        putReal(imperial, 21, 60.0);
+        putReal(imperial, 23, 14.696);
+        const std::array<std::pair<RegisterImage, bool>, 8> sequence{{
+            {distinctImage(false), true}, {plausibleImage(), false}, {plausibleImage(), true},
+            {stopped, false}, {distinctImage(true), false}, {imperial, false}, {stopped, true},
+            {distinctImage(false), false}}};
+        DecodeResult reused;
+        for (const auto& [image, validation] : sequence) {
+            MeasurementDecoder::decode(image, validation, context(), reused);
+            const DecodeResult fresh = MeasurementDecoder::decode(image, validation, context());
+            QCOMPARE(flatten(reused), flatten(fresh));
+            QCOMPARE(reused.snapshot.has_value(), fresh.snapshot.has_value());
+            if (fresh.snapshot)
+                QVERIFY(*reused.snapshot == *fresh.snapshot);
+            QCOMPARE(reused.settings.has_value(), fresh.settings.has_value());
+            if (fresh.settings)
+                QCOMPARE(lines(*reused.settings), lines(*fresh.settings));
+            QCOMPARE(reused.inputs, fresh.inputs);
+            QCOMPARE(reused.warnings, fresh.warnings);
+        }
+    }
+
     void referenceFollowsItsRegisters()
     {
         RegisterImage image = distinctImage(false);
