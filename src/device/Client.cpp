@@ -187,7 +187,7 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
             custom_print(result.error);
         if (result.settings) {
             std::lock_guard<std::mutex> guard(settings_lock);
-            settings_list = result.settings;
+            settings_list = std::move(result.settings);
             settings_refreshed = true;
         }
         if (result.snapshot && !result.snapshot->DataDict.empty() && !result.snapshot->ParamDict.empty()) {

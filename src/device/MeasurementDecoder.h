@@ -13,8 +13,8 @@ using RegisterImage = std::array<uint16_t, 300>;  // input registers 0-299, inde
 
 using Translate = std::function<QString(const QString&)>;  // keyword -> text
 
-// The decoder's table entries in one language. Translating them was most of a decode's cost and
-// they change only with the language, so a poller keeps them in a DecoderTextCache.
+// The decoder's table entries in one language. Translating them costs more than all the rest of a
+// decode and they change only with the language, so a poller keeps them in a DecoderTextCache.
 struct DecoderTexts {
     QStringList analogOutputs;                     // swapAnalogOutputValues
     QStringList averageTypes;                      // Defines::averageTypes2

@@ -15,12 +15,9 @@ public:
 
     // Appends, or replaces the value of an existing key in place.
     void insert(const QString& key, SnapshotValue value);
-    // Appends a key the caller knows is not in the map yet: a map filled from a key table in order
-    // skips the search for a duplicate.
-    void append(const QString& key, SnapshotValue value) { entries_.emplace_back(key, std::move(value)); }
-    // For a map refilled on every poll in the same key order: entry `index` (at most size()) takes
-    // `key` and `value`. A key already in its place is kept rather than copied again, which spares
-    // each entry two reference counts of the shared key text per poll.
+    // For a map filled in a known key order, each key once, so no search for a duplicate: entry
+    // `index` (at most size()) takes `key` and `value`. Refilled on every poll, a key already in
+    // its place is kept rather than copied again, sparing two reference counts per entry.
     void assign(size_t index, const QString& key, SnapshotValue value);
     // Drops the entries from `count` on: the end of a refill.
     void truncate(size_t count);
