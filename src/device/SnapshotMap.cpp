@@ -15,11 +15,11 @@ void SnapshotMap::insert(const QString& key, SnapshotValue value)
 
 void SnapshotMap::assign(size_t index, const QString& key, SnapshotValue value)
 {
-    if (index == entries_.size()) {
+    if (index == size()) {
         entries_.emplace_back(key, std::move(value));
         return;
     }
-    Entry& entry = entries_.at(index);
+    Entry& entry = entries_[qsizetype(index)];
     if (!entry.first.isSharedWith(key))
         entry.first = key;
     entry.second = std::move(value);
@@ -27,8 +27,8 @@ void SnapshotMap::assign(size_t index, const QString& key, SnapshotValue value)
 
 void SnapshotMap::truncate(size_t count)
 {
-    if (count < entries_.size())
-        entries_.erase(entries_.begin() + qsizetype(count), entries_.end());
+    if (count < size())
+        entries_.resize(qsizetype(count));
 }
 
 const SnapshotValue* SnapshotMap::find(const QString& key) const
