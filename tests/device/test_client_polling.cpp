@@ -69,6 +69,28 @@ private slots:
         QCOMPARE(Language::instance().hardwareName(), QString("Mix00"));
     }
 
+    // The next poll refills the maps it handed out before: a reader's copy must not change with them.
+    void handedOutSnapshotStaysAsItWas()
+    {
+        connectTcp();
+        const auto text = [](const MeasurementSnapshot& snapshot) {
+            QStringList lines;
+            for (const SnapshotMap* map : {&snapshot.DataDict, &snapshot.ParamDict, &snapshot.ZelRawDict}) {
+                for (const auto& [key, value] : *map)
+                    lines << key + "=" + std::visit([](const auto& v) { return QVariant::fromValue(v).toString(); }, value);
+            }
+            return lines;
+        };
+        QCOMPARE(client->getData(), 0);
+        const MeasurementSnapshot first = client->provideData();
+        const QStringList firstText = text(first);
+        for (int poll = 0; poll < 3; ++poll) {
+            QCOMPARE(client->getData(), 0);
+            QCOMPARE(text(first), firstText);
+        }
+        QVERIFY(text(client->provideData()) != firstText);  // the simulator's values move between polls
+    }
+
     void languageChangeShowsInTheNextPoll()
     {
         connectTcp();
