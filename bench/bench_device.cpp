@@ -7,10 +7,17 @@
 #include "RegisterImageBuilder.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
 namespace {
+
+// The best repetition: on a shared machine the minimum is the figure least disturbed by others.
+double fastest(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
 
 // The language table and the client are shared by all benchmarks, as in the tool.
 Client& sharedClient()
@@ -41,13 +48,21 @@ void BM_DecodeImage(benchmark::State& state)
 {
     sharedClient();
     const RegisterImage image = plausibleImage();
+    // As the client decodes: with the texts of the current language translated ahead.
+    const Language& language = Language::instance();
+    const DecoderTexts texts = DecoderTexts::translated([&language](const QString& keyword) {
+        return language.translate(keyword);
+    });
     DecodeContext context;
-    context.hardwareModelNames = Language::instance().translate(Defines::hardwareModels);
-    context.translate = [](const QString& keyword) { return Language::instance().translate(keyword); };
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MeasurementDecoder::decode(image, false, context));
+    context.hardwareModelNames = language.translate(Defines::hardwareModels);
+    context.texts = &texts;
+    DecodeResult result;  // kept from decode to decode, as the client keeps it from poll to poll
+    for (auto _ : state) {
+        MeasurementDecoder::decode(image, false, context, result);
+        benchmark::DoNotOptimize(result);
+    }
 }
-BENCHMARK(BM_DecodeImage);
+BENCHMARK(BM_DecodeImage)->ComputeStatistics("min", fastest);
 
 void BM_PollTcp(benchmark::State& state)
 {
@@ -59,7 +74,7 @@ void BM_PollTcp(benchmark::State& state)
     }
     client.disconnect();
 }
-BENCHMARK(BM_PollTcp)->UseRealTime();
+BENCHMARK(BM_PollTcp)->UseRealTime()->ComputeStatistics("min", fastest);
 
 void BM_RawReadsTcp(benchmark::State& state)
 {
@@ -76,7 +91,7 @@ void BM_RawReadsTcp(benchmark::State& state)
     modbus_close(context);
     modbus_free(context);
 }
-BENCHMARK(BM_RawReadsTcp)->UseRealTime();
+BENCHMARK(BM_RawReadsTcp)->UseRealTime()->ComputeStatistics("min", fastest);
 
 // Wire floor: 3 requests of 8 bytes and 3 replies of 205 bytes, 10 bits each at 19200 baud,
 // plus the 3.5-character gaps around every frame.

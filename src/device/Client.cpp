@@ -265,13 +265,11 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
     try {
         RegisterImage image{};
         bool complete = true;
-        for (int block = 0; block < 3; ++block) {
+        for (size_t block = 0; block < 3; ++block) {
             // Every block is asked for even after a failed one; ConnectionError leaves from here.
-            const TransportResponse response = transport_.readInputRegisters(unit, block * 100, 100);
-            if (response.isError() || response.registers.size() != 100)
+            const std::span<uint16_t> destination(image.data() + block * 100, 100);
+            if (transport_.readInputRegisters(unit, int(block * 100), destination).isError())
                 complete = false;
-            else
-                std::copy(response.registers.begin(), response.registers.end(), image.begin() + block * 100);
         }
         if (!complete) {
             // A device found during the attempt has not had a whole second to answer yet.
@@ -282,11 +280,19 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         }
         stale_counter = 0;
 
+        const Language& language = Language::instance();
         DecodeContext context;
         context.settingsRefreshed = settings_refreshed;
         context.hardwareModelNames = hardwareModelNames_;
-        context.translate = [](const QString& keyword) { return Language::instance().translate(keyword); };
-        DecodeResult result = MeasurementDecoder::decode(image, get_validation_running(), context);
+        // Polls run one at a time, under the bus lock, so what they keep from poll to poll needs no
+        // lock of its own: the texts, translated when the language changes rather than on every
+        // poll, and the result, whose maps are refilled in place.
+        static DecoderTextCache decoderTexts;
+        static DecodeResult result;
+        context.texts = &decoderTexts.texts(
+            {language.current_language.load(), language.current_distributor},
+            [&language](const QString& keyword) { return language.translate(keyword); });
+        MeasurementDecoder::decode(image, get_validation_running(), context, result);
 
         if (result.tcId || result.boardId || result.inputs) {
             std::lock_guard<std::mutex> guard(device_ids_lock);
@@ -320,8 +326,10 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
             settings_refreshed = true;
         }
         if (result.snapshot && !result.snapshot->DataDict.empty() && !result.snapshot->ParamDict.empty()) {
+            // The snapshot handed out before comes back to be refilled by the next poll; readers
+            // only ever had copies of it.
             std::lock_guard<std::mutex> guard(buffer_lock);
-            buffer_data = std::move(*result.snapshot);
+            std::swap(buffer_data, *result.snapshot);
         }
     } catch (const ConnectionError&) {
         throw;

@@ -6,6 +6,7 @@
 #include "Defines.h"
 #include "FloatUtility.h"
 #include "Language.h"
+#include "RegisterMap.h"
 
 #include <thread>
 
@@ -39,9 +40,6 @@ std::optional<std::array<uint16_t, 2>> holdingUInt32(long long value)
 }
 
 constexpr std::array<uint16_t, 3> closedWindow{0, 0, 0};
-constexpr int passwordWindow = 100;
-constexpr int sensorCommandRegister = 41;
-constexpr int spanGasRegister = 52;
 constexpr auto spanSettle = std::chrono::milliseconds(500);
 
 }  // namespace
@@ -54,12 +52,12 @@ TransportResponse Client::write(int address, std::span<const uint16_t> values)
 TransportResponse Client::openWindow()
 {
     const PasswordRegisters password = get_Nimbo_password();
-    return write(passwordWindow, password);
+    return write(RegisterMap::passwordWindow, password);
 }
 
 TransportResponse Client::closeWindow()
 {
-    return write(passwordWindow, closedWindow);
+    return write(RegisterMap::passwordWindow, closedWindow);
 }
 
 CommandResult Client::setTime(const QDateTime& time_to_set)
@@ -78,7 +76,7 @@ CommandResult Client::setTime(const QDateTime& time_to_set)
     const QTime time = time_to_set.time();
     const std::array<uint16_t, 6> clock{uint16_t(date.year()), uint16_t(date.month()), uint16_t(date.day()),
                                         uint16_t(time.hour()), uint16_t(time.minute()), uint16_t(time.second())};
-    if (!fitsRegister(date.year()) || write(10, clock).isError()) {
+    if (!fitsRegister(date.year()) || write(RegisterMap::clock, clock).isError()) {
         printKey("ErrWriteTimeDate");
         result = CommandResult::Rejected;
     }
@@ -97,7 +95,7 @@ CommandResult Client::zeroCommand(uint16_t code, const char* confirmation)
     }
     std::lock_guard<std::mutex> bus(lock);
     openWindow();
-    write(sensorCommandRegister, std::array<uint16_t, 1>{code});
+    write(RegisterMap::sensorCommand, std::array<uint16_t, 1>{code});
     if (confirmation)
         custom_print(confirmation);
     closeWindow();
@@ -118,11 +116,11 @@ CommandResult Client::spanCommand(double pMolePercent, uint16_t code, const char
         closeWindow();
         return CommandResult::EncodingFailed;
     }
-    write(spanGasRegister, *gas);
+    write(RegisterMap::spanGas, *gas);
     std::this_thread::sleep_for(spanSettle);
-    write(spanGasRegister, *gas);
+    write(RegisterMap::spanGas, *gas);
     std::this_thread::sleep_for(spanSettle);
-    write(sensorCommandRegister, std::array<uint16_t, 1>{code});
+    write(RegisterMap::sensorCommand, std::array<uint16_t, 1>{code});
     if (confirmation)
         custom_print(confirmation);
     closeWindow();
@@ -163,39 +161,40 @@ CommandResult Client::apply_config()
             if (!fitsRegister(value))
                 return stopEncoding();
         }
-        write(0, std::array<uint16_t, 2>{uint16_t(head[0]), uint16_t(head[1])});
-        write(2, std::array<uint16_t, 4>{uint16_t(averages[0]), uint16_t(averages[1]), uint16_t(averages[2]),
-                                         uint16_t(averages[3])});
-        write(18, std::array<uint16_t, 1>{uint16_t(s.composition_range)});
-        write(19, std::array<uint16_t, 1>{uint16_t(s.mn_model)});
-        write(34, std::array<uint16_t, 1>{uint16_t(s.analog_output)});
+        write(RegisterMap::unitSelection, std::array<uint16_t, 2>{uint16_t(head[0]), uint16_t(head[1])});
+        write(RegisterMap::movingAverageSelection,
+              std::array<uint16_t, 4>{uint16_t(averages[0]), uint16_t(averages[1]), uint16_t(averages[2]),
+                                      uint16_t(averages[3])});
+        write(RegisterMap::compositionRangeSelection, std::array<uint16_t, 1>{uint16_t(s.composition_range)});
+        write(RegisterMap::mnModelSelection, std::array<uint16_t, 1>{uint16_t(s.mn_model)});
+        write(RegisterMap::analogOutputSelection, std::array<uint16_t, 1>{uint16_t(s.analog_output)});
         if (s.avg_granularity_supplied) {
             const auto words = holdingReal(s.avg_granularity);
             if (!words)
                 return stopEncoding();
-            write(39, *words);
+            write(RegisterMap::avgGranularitySelection, *words);
         }
         if (s.system_serial_supplied) {
             const auto words = holdingUInt32(s.system_serial);
             if (!words)
                 return stopEncoding();
-            write(112, *words);
+            write(RegisterMap::systemSerial, *words);
         }
         if (s.modbus_address_supplied) {
             if (!fitsRegister(s.modbus_address))
                 return stopEncoding();
-            write(49, std::array<uint16_t, 1>{uint16_t(s.modbus_address)});
+            write(RegisterMap::modbusAddress, std::array<uint16_t, 1>{uint16_t(s.modbus_address)});
         }
         if (s.custom_analog_bound) {
             printKey("InfoSetAnalogBounds");
             const auto low = holdingReal(s.custom_analog_min);
             if (!low)
                 return stopEncoding();
-            write(35, *low);
+            write(RegisterMap::customAnalogMin, *low);
             const auto high = holdingReal(s.custom_analog_max);
             if (!high)
                 return stopEncoding();
-            write(37, *high);
+            write(RegisterMap::customAnalogMax, *high);
         }
     }
     closeWindow();
@@ -211,9 +210,9 @@ CommandResult Client::apply_inputs()
         return CommandResult::NotConnected;
     // The external inputs are not protected by the password window.
     std::lock_guard<std::mutex> bus(lock);
-    const std::array<std::pair<int, double>, 3> inputs{{{73, applyInputs_dict.ExtH2WIS},
-                                                        {75, applyInputs_dict.ExtH2HHV},
-                                                        {77, applyInputs_dict.ExtH2Den}}};
+    const std::array<std::pair<int, double>, 3> inputs{{{RegisterMap::ExtH2WIS, applyInputs_dict.ExtH2WIS},
+                                                        {RegisterMap::ExtH2HHV, applyInputs_dict.ExtH2HHV},
+                                                        {RegisterMap::ExtH2Den, applyInputs_dict.ExtH2Den}}};
     for (const auto& [address, value] : inputs) {
         const auto words = holdingReal(value);
         if (!words)
@@ -238,7 +237,7 @@ CommandResult Client::set_DAC_calibration(int min_DAC, int max_DAC)
     } else if (!fitsRegister(min_DAC) || !fitsRegister(max_DAC)) {
         result = CommandResult::EncodingFailed;
     } else {
-        write(30, std::array<uint16_t, 2>{uint16_t(min_DAC), uint16_t(max_DAC)});
+        write(RegisterMap::dacCalibration, std::array<uint16_t, 2>{uint16_t(min_DAC), uint16_t(max_DAC)});
     }
     closeWindow();
     return result;
@@ -258,9 +257,9 @@ CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
     } else {
         const uint16_t flag = enable ? 1 : 0;
         printKey(enable ? "InfoStartAnalogTest" : "InfoStoppedAnalogTest");
-        write(32, std::array<uint16_t, 1>{flag});
+        write(RegisterMap::dacTestEnable, std::array<uint16_t, 1>{flag});
         if (fitsRegister(code_DAC))
-            write(33, std::array<uint16_t, 1>{uint16_t(code_DAC)});
+            write(RegisterMap::dacTestCode, std::array<uint16_t, 1>{uint16_t(code_DAC)});
         else
             result = CommandResult::EncodingFailed;
     }

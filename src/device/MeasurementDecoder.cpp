@@ -3,8 +3,12 @@
 #include "Defines.h"
 #include "FloatUtility.h"
 #include "NumberText.h"
+#include "RegisterMap.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <stdexcept>
 
 const QStringList MeasurementDecoder::swapAnalogOutputValues = {
@@ -56,31 +60,89 @@ private:
     const RegisterImage& r;
 };
 
-QString twoDigits(int value)
-{
-    return QString::number(value).rightJustified(2, '0');
-}
+// The decoder's texts are short and ASCII: written into one buffer and made a QString once, rather
+// than through a chain of temporary strings.
+class TextBuffer {
+public:
+    TextBuffer& add(char c)
+    {
+        if (length_ < buffer_.size())
+            buffer_[length_++] = c;
+        return *this;
+    }
+    TextBuffer& add(std::string_view text)
+    {
+        for (const char c : text)
+            add(c);
+        return *this;
+    }
+    // Digits of `value` in `base`, zero-padded to at least `width`.
+    TextBuffer& number(unsigned long long value, int width = 1, unsigned base = 10, bool upperCase = false)
+    {
+        const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+        std::array<char, 64> reversed;
+        size_t count = 0;
+        do {
+            reversed[count++] = digits[value % base];
+            value /= base;
+        } while (value != 0);
+        for (int i = int(count); i < width; ++i)
+            add('0');
+        while (count > 0)
+            add(reversed[--count]);
+        return *this;
+    }
+    // A whole real's digits, as printf's %.0f gives them whatever the program's locale.
+    TextBuffer& wholeNumber(double value)
+    {
+        std::array<char, 64> text;
+        const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 0);
+        return add(std::string_view(text.data(), size_t(end.ptr - text.data())));
+    }
+    size_t size() const { return length_; }
+    std::string_view view() const { return std::string_view(buffer_.data(), length_); }
+    QString text() const { return QString::fromLatin1(buffer_.data(), qsizetype(length_)); }
 
-double measured(const Registers& r, const QString& key)
+private:
+    std::array<char, 64> buffer_;  // the longest text, a serial beyond 1e38, takes 40
+    size_t length_ = 0;
+};
+
+// Register of each entry of a value set, -1 for O2 and H2S, which this sensor does not measure.
+std::vector<int> measuredAddresses(const QStringList& keys)
 {
     static const std::array<std::pair<const char*, int>, 18> addresses{{
-        {"WIs", 0}, {"Hs", 2}, {"Hi", 4}, {"Density", 6}, {"RelativeDensity", 8}, {"Temperature", 10},
-        {"Pressure", 12}, {"CO2", 14}, {"H2", 16}, {"WIi", 18}, {"Z", 30}, {"AFR", 32}, {"MN", 36},
-        {"N2", 56}, {"Time constant", 84}, {"Transfer", 86}, {"NormalizedViscosity", 96},
-        {"NormalizedThermalConductivity", 98}}};
-    for (const auto& [name, address] : addresses) {
-        if (key == QLatin1String(name))
-            return r.real(address);
+        {"WIs", RegisterMap::WIs}, {"Hs", RegisterMap::Hs}, {"Hi", RegisterMap::Hi},
+        {"Density", RegisterMap::Density}, {"RelativeDensity", RegisterMap::RelativeDensity},
+        {"Temperature", RegisterMap::Temperature}, {"Pressure", RegisterMap::Pressure},
+        {"CO2", RegisterMap::CO2}, {"H2", RegisterMap::H2}, {"WIi", RegisterMap::WIi}, {"Z", RegisterMap::Z},
+        {"AFR", RegisterMap::AFR}, {"MN", RegisterMap::MN}, {"N2", RegisterMap::N2},
+        {"Time constant", RegisterMap::timeConstant}, {"Transfer", RegisterMap::transfer},
+        {"NormalizedViscosity", RegisterMap::normalizedViscosity},
+        {"NormalizedThermalConductivity", RegisterMap::normalizedThermalConductivity}}};
+    std::vector<int> result;
+    result.reserve(size_t(keys.size()));
+    for (const QString& key : keys) {
+        const auto found = std::find_if(addresses.begin(), addresses.end(),
+                                        [&key](const auto& entry) { return key == QLatin1String(entry.first); });
+        result.push_back(found == addresses.end() ? -1 : found->second);
     }
-    return -1.0;  // O2 and H2S are not measured by this sensor
+    return result;
+}
+
+// The registers of a value set, matched to its keys once rather than by name on every decode.
+const std::vector<int>& valueAddresses(bool validation)
+{
+    static const std::vector<int> normal = measuredAddresses(Defines::outputValues);
+    static const std::vector<int> withValidation = measuredAddresses(Defines::outputValuesVal);
+    return validation ? withValidation : normal;
 }
 
 }  // namespace
 
 QString MeasurementDecoder::statusText(uint16_t word)
 {
-    return "0b" + QString::number(word, 2).rightJustified(16, '0') + " - 0x"
-           + QString::number(word, 16).toUpper().rightJustified(4, '0');
+    return TextBuffer().add("0b").number(word, 16, 2).add(" - 0x").number(word, 4, 16, true).text();
 }
 
 QString MeasurementDecoder::referenceText(double t1, double t2)
@@ -92,150 +154,242 @@ QString MeasurementDecoder::serialText(double value)
 {
     // The exact integer part, however large (a float serial can exceed any integer type); +0.0
     // turns a truncated -0 into 0.
-    return QString::asprintf("%.0f", std::trunc(value) + 0.0).rightJustified(7, '0');
+    TextBuffer digits;
+    digits.wholeNumber(std::trunc(value) + 0.0);
+    TextBuffer text;
+    for (size_t i = digits.size(); i < 7; ++i)
+        text.add('0');
+    return text.add(digits.view()).text();
 }
 
 QString MeasurementDecoder::sensorIdText(const uint16_t* words)
 {
-    QString hex;
-    for (int i = 0; i < 6; ++i)
-        hex += QString::number(words[i], 16).rightJustified(4, '0');
-    return "0x" + hex.left(22);
+    TextBuffer text;
+    text.add("0x");
+    for (int i = 0; i < 5; ++i)
+        text.number(words[i], 4, 16);
+    return text.number(words[5] >> 8, 2, 16).text();  // 22 digits: the first two of the sixth word
+}
+
+DecoderTexts DecoderTexts::translated(const Translate& translate)
+{
+    DecoderTexts texts;
+    for (const QString& keyword : MeasurementDecoder::swapAnalogOutputValues)
+        texts.analogOutputs.append(translate(keyword));
+    for (const QString& keyword : Defines::averageTypes2)
+        texts.averageTypes.append(translate(keyword));
+    for (size_t model = 0; model < texts.correlativeModels.size(); ++model) {
+        for (QString keyword : MeasurementDecoder::compositionRange) {
+            keyword.replace("$HW_NAME$", Defines::hardwareModels[qsizetype(model)]);
+            texts.correlativeModels[model].append(translate(keyword));
+        }
+    }
+    for (const QString& keyword : Defines::hardwareModels)
+        texts.hardwareModels.append(translate(keyword));
+    return texts;
+}
+
+const DecoderTexts& DecoderTextCache::texts(LanguageKey key, const Translate& translate)
+{
+    if (key_ != key) {
+        texts_ = DecoderTexts::translated(translate);
+        key_ = key;
+    }
+    return texts_;
 }
 
 DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context)
+{
+    DecodeResult result;
+    decode(image, validation, context, result);
+    return result;
+}
+
+void MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context,
+                                DecodeResult& result)
 {
     const auto translate = [&context](const QString& keyword) {
         return context.translate ? context.translate(keyword) : keyword;
     };
     const Registers r(image);
-    DecodeResult result;
+    // The maps of the previous decode are refilled in place; everything else starts afresh.
+    MeasurementSnapshot snapshot = result.snapshot ? std::move(*result.snapshot) : MeasurementSnapshot{};
+    result = DecodeResult{};
     try {
-        MeasurementSnapshot snapshot;
         const QStringList& valueKeys = validation ? Defines::outputValuesVal : Defines::outputValues;
-        snapshot.DataDict.reserve(size_t(valueKeys.size()));
-        for (const QString& key : valueKeys)
-            snapshot.DataDict.insert(key, measured(r, key));
+        const std::vector<int>& addresses = valueAddresses(validation);
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            const int address = addresses[i];
+            snapshot.DataDict.assign(i, valueKeys[qsizetype(i)], address < 0 ? -1.0 : r.real(address));
+        }
+        snapshot.DataDict.truncate(addresses.size());
 
-        const QString timeText = twoDigits(r.u16(51)) + ':' + twoDigits(r.u16(52)) + ':' + twoDigits(r.u16(53));
-        const QString dateText = QString::number(r.u16(48)) + '.' + twoDigits(r.u16(49)) + '.' + twoDigits(r.u16(50));
-        const QString fv_str = QString::number(r.u16(68));
+        const QString timeText = TextBuffer().number(r.u16(RegisterMap::time), 2).add(':')
+                                     .number(r.u16(RegisterMap::time + 1), 2).add(':')
+                                     .number(r.u16(RegisterMap::time + 2), 2).text();
+        const QString dateText = TextBuffer().number(r.u16(RegisterMap::date)).add('.')
+                                     .number(r.u16(RegisterMap::date + 1), 2).add('.')
+                                     .number(r.u16(RegisterMap::date + 2), 2).text();
+        TextBuffer version;
+        version.number(r.u16(RegisterMap::firmwareVersion));
+        const std::string_view versionDigits = version.view();
+        const QString fv_str = version.text();
         SnapshotValue firmware = 0LL;
-        if (fv_str.size() >= 3)
-            firmware = QString("v%1.%2.%3b%4").arg(fv_str[0]).arg(fv_str[1]).arg(fv_str[2]).arg(r.u16(29) & 0x3F);
+        if (versionDigits.size() >= 3) {
+            firmware = TextBuffer().add('v').add(versionDigits[0]).add('.').add(versionDigits[1]).add('.')
+                           .add(versionDigits[2]).add('b').number(r.u16(RegisterMap::firmwareBuild) & 0x3F).text();
+        }
         // Firmware 3.x reports the thermal-conductivity sensor ID beside the calibration flags.
-        const bool firmware3 = fv_str.startsWith('3');
+        const bool firmware3 = versionDigits.front() == '3';
         if (firmware3)
-            result.tcId = sensorIdText(image.data() + 40);
+            result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorIDFirmware3);
 
-        const double serial = r.real(74);
+        const double serial = r.real(RegisterMap::serialNumber);
         if (!std::isfinite(serial))
-            throw DecodeFailure("serial number: registers 74-75 hold no integer");
+            throw DecodeFailure("serial number: registers " + std::to_string(RegisterMap::serialNumber) + "-"
+                                + std::to_string(RegisterMap::serialNumber + 1) + " hold no integer");
         const QString serialNumber = serialText(serial);
         result.serialNumber = serialNumber;
 
-        const QString modbusAddress = QString::number(r.u16(71));
-        int model = r.u16(73);
+        const QString modbusAddress = TextBuffer().number(r.u16(RegisterMap::deviceModbusAddress)).text();
+        int model = r.u16(RegisterMap::hardwareModel);
         if (model < 1 || model > 4)
             model = 1;
         const QString& modelKeyword = Defines::hardwareModels[model - 1];
         const QString modelName = context.hardwareModelNames.size() == Defines::hardwareModels.size()
                                       ? context.hardwareModelNames[model - 1]
-                                      : translate(modelKeyword);
+                                  : context.texts ? context.texts->hardwareModels[model - 1]
+                                                  : translate(modelKeyword);
         result.hardwareKeyword = modelKeyword;
-        const int passwordResult = r.u16(70);
+        const int passwordResult = r.u16(RegisterMap::passwordResult);
         result.passwordResult = passwordResult;
-        const QString reference = referenceText(r.real(21), r.real(23));
-        const QString status1 = statusText(r.u16(46));
-        const QString status2 = statusText(r.u16(47));
+        // Formatting two reals is the costliest text of a decode and the conditions seldom change:
+        // each thread keeps the last text with the registers it came from.
+        thread_local std::optional<std::pair<uint64_t, QString>> lastReference;
+        uint64_t referenceWords = 0;
+        for (int i = 0; i < 4; ++i)
+            referenceWords = referenceWords << 16 | r.u16(RegisterMap::referenceConditions + i);
+        if (!lastReference || lastReference->first != referenceWords) {
+            lastReference.emplace(referenceWords, referenceText(r.real(RegisterMap::referenceConditions),
+                                                                r.real(RegisterMap::referenceConditions + 2)));
+        }
+        const QString reference = lastReference->second;
+        const QString status1 = statusText(r.u16(RegisterMap::status1));
+        const QString status2 = statusText(r.u16(RegisterMap::status2));
 
         DeviceFlags flags;
-        flags.sensorBoosting = (r.u16(46) & 0x8000) != 0;
-        flags.CO2Zeroed = (r.u16(47) & 0x2000) != 0;
-        flags.CO2Spanned = (r.u16(47) & 0x4000) != 0;
-        flags.CH4Zeroed = (r.u16(40) & 0x0002) != 0;
-        flags.CH4Spanned = (r.u16(40) & 0x0004) != 0;
+        flags.sensorBoosting = (r.u16(RegisterMap::status1) & 0x8000) != 0;
+        flags.CO2Zeroed = (r.u16(RegisterMap::status2) & 0x2000) != 0;
+        flags.CO2Spanned = (r.u16(RegisterMap::status2) & 0x4000) != 0;
+        flags.CH4Zeroed = (r.u16(RegisterMap::CH4Calibration) & 0x0002) != 0;
+        flags.CH4Spanned = (r.u16(RegisterMap::CH4Calibration) & 0x0004) != 0;
         result.flags = flags;
 
-        const double analogMin = NumberText::rounded(r.real(62), 5);
-        const double analogMax = NumberText::rounded(r.real(60), 5);
-        const long long minDAC = r.u16(64);
-        const long long maxDAC = r.u16(65);
+        const double analogMin = NumberText::rounded(r.real(RegisterMap::analogMin), 5);
+        const double analogMax = NumberText::rounded(r.real(RegisterMap::analogMax), 5);
+        const long long minDAC = r.u16(RegisterMap::minDAC);
+        const long long maxDAC = r.u16(RegisterMap::maxDAC);
         // Code 0 wraps to the table's last entry, as the lookup always did.
-        const int outputCode = r.u16(66);
+        const int outputCode = r.u16(RegisterMap::analogOutput);
         if (outputCode > swapAnalogOutputValues.size())
-            throw DecodeFailure("4-20mAOutputParameter: register 66 holds " + std::to_string(outputCode)
+            throw DecodeFailure("4-20mAOutputParameter: register " + std::to_string(RegisterMap::analogOutput)
+                                + " holds " + std::to_string(outputCode)
                                 + ", outside its table");
-        const QString analogOutput = translate(swapAnalogOutputValues[(outputCode + 16) % 17]);
-        const QString movAvgModbus = translate(Defines::averageTypes2[r.code(25, Defines::averageTypes2.size(), "ModbusMovingAverage")]);
-        const QString movAvgAnalog = translate(Defines::averageTypes2[r.code(27, Defines::averageTypes2.size(), "4-20mAMovingAverage")]);
-        QString modelKey = compositionRange[r.code(67, compositionRange.size(), "CorrelativeModel")];
-        // The hardware name of this very decode goes into the model keyword.
-        modelKey.replace("$HW_NAME$", modelKeyword);
-        const QString correlativeModel = translate(modelKey);
-        const QString mnModel = Defines::methane_number[r.code(39, Defines::methane_number.size(), "MNModel")];
-        const long long avgGranularity = r.integerPart(54, "avg_granularity");
-        const long long availableModels = r.u16(72);
-        const long long customModels = r.integerPart(80, "custom_models");
+        const int outputIndex = (outputCode + 16) % 17;
+        const int movAvgModbusCode = r.code(RegisterMap::modbusMovingAverage, Defines::averageTypes2.size(), "ModbusMovingAverage");
+        const int movAvgAnalogCode = r.code(RegisterMap::analogMovingAverage, Defines::averageTypes2.size(), "4-20mAMovingAverage");
+        const int modelCode = r.code(RegisterMap::correlativeModel, compositionRange.size(), "CorrelativeModel");
+        QString analogOutput;
+        QString movAvgModbus;
+        QString movAvgAnalog;
+        QString correlativeModel;
+        if (context.texts) {
+            analogOutput = context.texts->analogOutputs[outputIndex];
+            movAvgModbus = context.texts->averageTypes[movAvgModbusCode];
+            movAvgAnalog = context.texts->averageTypes[movAvgAnalogCode];
+            correlativeModel = context.texts->correlativeModels[size_t(model - 1)][modelCode];
+        } else {
+            analogOutput = translate(swapAnalogOutputValues[outputIndex]);
+            movAvgModbus = translate(Defines::averageTypes2[movAvgModbusCode]);
+            movAvgAnalog = translate(Defines::averageTypes2[movAvgAnalogCode]);
+            QString modelKey = compositionRange[modelCode];
+            // The hardware name of this very decode goes into the model keyword.
+            modelKey.replace("$HW_NAME$", modelKeyword);
+            correlativeModel = translate(modelKey);
+        }
+        const QString mnModel = Defines::methane_number[r.code(RegisterMap::mnModel, Defines::methane_number.size(), "MNModel")];
+        const long long avgGranularity = r.integerPart(RegisterMap::avgGranularity, "avg_granularity");
+        const long long availableModels = r.u16(RegisterMap::availableModels);
+        const long long customModels = r.integerPart(RegisterMap::customModels, "custom_models");
 
         long long flags1 = 0;
         long long flags2 = 0;
+        size_t rawEntries = 0;
         try {
-            flags1 = r.u16(142);
-            flags2 = r.u16(143);
-            result.boardId = QString::number(r.uint32(144));
+            flags1 = r.u16(RegisterMap::flags1);
+            flags2 = r.u16(RegisterMap::flags2);
+            result.boardId = TextBuffer().number(r.uint32(RegisterMap::boardSerial)).text();
             static const std::array<std::pair<int, bool>, 17> rawSources{{
-                {152, true}, {154, true}, {156, true}, {158, true}, {160, true}, {162, false}, {163, false},
-                {164, false}, {165, false}, {166, true}, {168, true}, {170, false}, {171, false},
-                {172, false}, {173, true}, {175, true}, {177, true}}};
-            snapshot.ZelRawDict.reserve(rawSources.size());
-            for (size_t i = 0; i < rawSources.size(); ++i) {
-                const auto [address, isReal] = rawSources[i];
-                const QString& key = Defines::zelRawValues[qsizetype(i)];
+                {RegisterMap::baselineAll, true}, {RegisterMap::baselineMin, true},
+                {RegisterMap::baselineMax, true}, {RegisterMap::abSum, true}, {RegisterMap::bbSum, true},
+                {RegisterMap::dpMin, false}, {RegisterMap::hsToDPMin, false}, {RegisterMap::dpMax, false},
+                {RegisterMap::csToDPMax, false}, {RegisterMap::rhp, true}, {RegisterMap::dhp, true},
+                {RegisterMap::dacStart, false}, {RegisterMap::heatDuration, false},
+                {RegisterMap::dpHeatLast, false}, {RegisterMap::hybAt1, true}, {RegisterMap::normTau, true},
+                {RegisterMap::r2, true}}};
+            for (; rawEntries < rawSources.size(); ++rawEntries) {
+                const auto [address, isReal] = rawSources[rawEntries];
+                const QString& key = Defines::zelRawValues[qsizetype(rawEntries)];
                 if (isReal)
-                    snapshot.ZelRawDict.insert(key, r.real(address));
+                    snapshot.ZelRawDict.assign(rawEntries, key, r.real(address));
                 else
-                    snapshot.ZelRawDict.insert(key, (long long)r.u16(address));
+                    snapshot.ZelRawDict.assign(rawEntries, key, (long long)r.u16(address));
             }
             if (!firmware3)
-                result.tcId = sensorIdText(image.data() + 194);
-            result.inputs = std::array<double, 3>{r.real(277), r.real(279), r.real(281)};
+                result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorID);
+            result.inputs = std::array<double, 3>{r.real(RegisterMap::ExtH2WISReadBack), r.real(RegisterMap::ExtH2HHVReadBack),
+                                                  r.real(RegisterMap::ExtH2DenReadBack)};
         } catch (const std::exception& error) {
             result.warnings.append(QString::fromUtf8(error.what()));
         }
+        snapshot.ZelRawDict.truncate(rawEntries);  // what a failure left of the raw values
 
         const QString tcId = result.tcId.value_or(QString());
-        SnapshotMap& p = snapshot.ParamDict;
-        p.reserve(24);
-        p.insert("ReferenceConditions", reference);
-        p.insert("ViscositySensorID", (long long)r.u16(38));
-        p.insert("TCDSensorID", tcId);
-        p.insert("Status1Register", status1);
-        p.insert("Status2Register", status2);
-        p.insert("QuillonNimboTime", timeText);
-        p.insert("QuillonNimboDate", dateText);
-        p.insert("4mAEquivalent", analogMin);
-        p.insert("20mAEquivalent", analogMax);
-        p.insert("4mACalibrationCounter", minDAC);
-        p.insert("20mACalibrationCounter", maxDAC);
-        p.insert("4-20mAOutputParameter", analogOutput);
-        p.insert("ModbusMovingAverage", movAvgModbus);
-        p.insert("ModbusMovingAverageCount", (long long)r.u16(26));
-        p.insert("4-20mAMovingAverage", movAvgAnalog);
-        p.insert("4-20mAMovingAverageCount", (long long)r.u16(28));
-        p.insert("CorrelativeModel", correlativeModel);
-        p.insert("Unit", (long long)r.u16(20));
-        p.insert("FirmwareVersion", firmware);
-        p.insert("QuillonNimboSerialNumber", serialNumber);
-        p.insert("NimboBoardSerial", result.boardId.value_or(QString("0")));
-        p.insert("QuillonNimboModbusAddress", modbusAddress);
-        p.insert("QuillonNimboHardwareModel", modelName);
-        p.insert("MNModel", mnModel);
+        size_t parameters = 0;
+        const auto parameter = [&snapshot, &parameters](const QString& key, SnapshotValue value) {
+            snapshot.ParamDict.assign(parameters++, key, std::move(value));
+        };
+        parameter(QStringLiteral("ReferenceConditions"), reference);
+        parameter(QStringLiteral("ViscositySensorID"), (long long)r.u16(RegisterMap::viscositySensorID));
+        parameter(QStringLiteral("TCDSensorID"), tcId);
+        parameter(QStringLiteral("Status1Register"), status1);
+        parameter(QStringLiteral("Status2Register"), status2);
+        parameter(QStringLiteral("QuillonNimboTime"), timeText);
+        parameter(QStringLiteral("QuillonNimboDate"), dateText);
+        parameter(QStringLiteral("4mAEquivalent"), analogMin);
+        parameter(QStringLiteral("20mAEquivalent"), analogMax);
+        parameter(QStringLiteral("4mACalibrationCounter"), minDAC);
+        parameter(QStringLiteral("20mACalibrationCounter"), maxDAC);
+        parameter(QStringLiteral("4-20mAOutputParameter"), analogOutput);
+        parameter(QStringLiteral("ModbusMovingAverage"), movAvgModbus);
+        parameter(QStringLiteral("ModbusMovingAverageCount"), (long long)r.u16(RegisterMap::modbusMovingAverageCount));
+        parameter(QStringLiteral("4-20mAMovingAverage"), movAvgAnalog);
+        parameter(QStringLiteral("4-20mAMovingAverageCount"), (long long)r.u16(RegisterMap::analogMovingAverageCount));
+        parameter(QStringLiteral("CorrelativeModel"), correlativeModel);
+        parameter(QStringLiteral("Unit"), (long long)r.u16(RegisterMap::unit));
+        parameter(QStringLiteral("FirmwareVersion"), firmware);
+        parameter(QStringLiteral("QuillonNimboSerialNumber"), serialNumber);
+        parameter(QStringLiteral("NimboBoardSerial"), result.boardId.value_or(QStringLiteral("0")));
+        parameter(QStringLiteral("QuillonNimboModbusAddress"), modbusAddress);
+        parameter(QStringLiteral("QuillonNimboHardwareModel"), modelName);
+        parameter(QStringLiteral("MNModel"), mnModel);
+        snapshot.ParamDict.truncate(parameters);
 
         if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105) {
             result.settings = SettingsSnapshot{
-                timeText, dateText, correlativeModel, reference, (long long)r.u16(20), modbusAddress,
-                movAvgModbus, (long long)r.u16(26), movAvgAnalog, (long long)r.u16(28), analogOutput,
+                timeText, dateText, correlativeModel, reference, (long long)r.u16(RegisterMap::unit), modbusAddress,
+                movAvgModbus, (long long)r.u16(RegisterMap::modbusMovingAverageCount), movAvgAnalog,
+                (long long)r.u16(RegisterMap::analogMovingAverageCount), analogOutput,
                 analogMin, analogMax, minDAC, maxDAC, availableModels, customModels, avgGranularity,
                 mnModel, serialNumber, fv_str, flags1, flags2};
         }
@@ -243,5 +397,4 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
     } catch (const DecodeFailure& failure) {
         result.error = QString::fromUtf8(failure.what());
     }
-    return result;
 }

@@ -11,11 +11,44 @@
 
 using RegisterImage = std::array<uint16_t, 300>;  // input registers 0-299, index = address
 
+using Translate = std::function<QString(const QString&)>;  // keyword -> text
+
+// The decoder's table entries in one language. Translating them costs more than all the rest of a
+// decode and they change only with the language, so a poller keeps them in a DecoderTextCache.
+struct DecoderTexts {
+    QStringList analogOutputs;                     // swapAnalogOutputValues
+    QStringList averageTypes;                      // Defines::averageTypes2
+    std::array<QStringList, 4> correlativeModels;  // compositionRange, for each hardware model
+    QStringList hardwareModels;                    // Defines::hardwareModels
+
+    static DecoderTexts translated(const Translate& translate);
+};
+
+// DecoderTexts of the current language, translated again only when the language changes.
+class DecoderTextCache {
+public:
+    // What decides the text translate gives for a keyword: the language's current_language and
+    // current_distributor (the edition, whose names replace the maker's).
+    struct LanguageKey {
+        int language = 0;
+        int distributor = 0;
+        bool operator==(const LanguageKey&) const = default;
+    };
+
+    // The texts of `key`, translated with `translate` when the key differs from the last call's.
+    const DecoderTexts& texts(LanguageKey key, const Translate& translate);
+
+private:
+    std::optional<LanguageKey> key_;
+    DecoderTexts texts_;
+};
+
 // What the decoder needs besides the registers.
 struct DecodeContext {
     bool settingsRefreshed = false;         // the settings snapshot of this login was taken
     QStringList hardwareModelNames;         // the four model names, translated
-    std::function<QString(const QString&)> translate;  // keyword -> text; identity when empty
+    Translate translate;                    // identity when empty
+    const DecoderTexts* texts = nullptr;    // when given, used instead of translate
 };
 
 // Calibration and boost flags reported in the status registers.
@@ -49,6 +82,10 @@ struct DecodeResult {
 class MeasurementDecoder {
 public:
     static DecodeResult decode(const RegisterImage& registers, bool validation, const DecodeContext& context);
+    // The same into `result`, whose maps from an earlier decode are refilled in their storage: a
+    // poller that keeps its result allocates no maps.
+    static void decode(const RegisterImage& registers, bool validation, const DecodeContext& context,
+                       DecodeResult& result);
 
     // Building blocks with their own rules, shared with tests.
     static QString statusText(uint16_t word);                   // "0b... - 0x...."

@@ -126,6 +126,22 @@ TransportResponse ModbusTransport::readInputRegisters(int unit, int address, int
     return response;
 }
 
+TransportResponse ModbusTransport::readInputRegisters(int unit, int address, std::span<uint16_t> destination)
+{
+    requireContext("read input registers");
+    errno = 0;
+    if (modbus_set_slave(context_, unit) != 0)
+        return fail("read input registers");
+    const int read = modbus_read_input_registers(context_, address, int(destination.size()), destination.data());
+    if (read < 0)
+        return fail("read input registers");
+    if (size_t(read) != destination.size()) {
+        errno = EMBBADDATA;
+        return fail("read input registers");
+    }
+    return {};
+}
+
 TransportResponse ModbusTransport::readHoldingRegisters(int unit, int address, int count)
 {
     requireContext("read holding registers");

@@ -36,6 +36,10 @@ public:
     bool isOpen() const { return open_; }
 
     TransportResponse readInputRegisters(int unit, int address, int count);
+    // Fills the caller's buffer (destination.size() registers from `address`) without a vector per
+    // request, for the poll's register image; `registers` of the response stays empty. A reply with
+    // fewer registers is an error. After an error the buffer's contents are unspecified.
+    TransportResponse readInputRegisters(int unit, int address, std::span<uint16_t> destination);
     TransportResponse readHoldingRegisters(int unit, int address, int count);
     TransportResponse writeRegisters(int unit, int address, std::span<const uint16_t> values);
     // Drops bytes still pending on the line (a late reply, or stale bytes of a pseudo-terminal).

@@ -13,6 +13,24 @@ void SnapshotMap::insert(const QString& key, SnapshotValue value)
     entries_.emplace_back(key, std::move(value));
 }
 
+void SnapshotMap::assign(size_t index, const QString& key, SnapshotValue value)
+{
+    if (index == size()) {
+        entries_.emplace_back(key, std::move(value));
+        return;
+    }
+    Entry& entry = entries_[qsizetype(index)];
+    if (!entry.first.isSharedWith(key))
+        entry.first = key;
+    entry.second = std::move(value);
+}
+
+void SnapshotMap::truncate(size_t count)
+{
+    if (count < size())
+        entries_.resize(qsizetype(count));
+}
+
 const SnapshotValue* SnapshotMap::find(const QString& key) const
 {
     for (const Entry& entry : entries_) {

@@ -1,6 +1,7 @@
 #include "ConnectionError.h"
 #include "Defines.h"
 #include "DeviceTestSupport.h"
+#include "MeasurementDecoder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +67,59 @@ private slots:
         QCOMPARE(client->get_tc_id().size(), 24);
         QVERIFY(client->get_inputs_list().has_value());
         QCOMPARE(Language::instance().hardwareName(), QString("Mix00"));
+    }
+
+    // The next poll refills the maps it handed out before: a reader's copy must not change with them.
+    void handedOutSnapshotStaysAsItWas()
+    {
+        connectTcp();
+        const auto text = [](const MeasurementSnapshot& snapshot) {
+            QStringList lines;
+            for (const SnapshotMap* map : {&snapshot.DataDict, &snapshot.ParamDict, &snapshot.ZelRawDict}) {
+                for (const auto& [key, value] : *map)
+                    lines << key + "=" + std::visit([](const auto& v) { return QVariant::fromValue(v).toString(); }, value);
+            }
+            return lines;
+        };
+        QCOMPARE(client->getData(), 0);
+        const MeasurementSnapshot first = client->provideData();
+        const QStringList firstText = text(first);
+        for (int poll = 0; poll < 3; ++poll) {
+            QCOMPARE(client->getData(), 0);
+            QCOMPARE(text(first), firstText);
+        }
+        QVERIFY(text(client->provideData()) != firstText);  // the simulator's values move between polls
+    }
+
+    void languageChangeShowsInTheNextPoll()
+    {
+        connectTcp();
+        Language& language = Language::instance();
+        const std::array<std::pair<const char*, QStringList>, 4> entries{{
+            {"ModbusMovingAverage", Defines::averageTypes2},
+            {"4-20mAMovingAverage", Defines::averageTypes2},
+            {"4-20mAOutputParameter", MeasurementDecoder::swapAnalogOutputValues},
+            {"CorrelativeModel", MeasurementDecoder::compositionRange}}};
+        // Which keyword each entry shows, found from the English texts.
+        language.current_language = 1;
+        QCOMPARE(client->getData(), 0);
+        QStringList keywords;
+        for (const auto& [key, candidates] : entries) {
+            const QString shown = std::get<QString>(*client->provideData().ParamDict.find(key));
+            const auto found = std::find_if(candidates.begin(), candidates.end(), [&](const QString& candidate) {
+                return language.translate(candidate) == shown;
+            });
+            QVERIFY2(found != candidates.end(), key);
+            keywords << *found;
+        }
+        for (const int index : {2, 3, 1}) {
+            language.current_language = index;
+            QCOMPARE(client->getData(), 0);
+            const MeasurementSnapshot snapshot = client->provideData();
+            for (size_t i = 0; i < entries.size(); ++i)
+                QCOMPARE(std::get<QString>(*snapshot.ParamDict.find(entries[i].first)),
+                         language.translate(keywords[qsizetype(i)]));
+        }
     }
 
     void validationValueSet()

@@ -60,12 +60,26 @@ QMap<QString, QString> flatten(const DecodeResult& result)
     return out;
 }
 
+QString markedTranslation(const QString& keyword)
+{
+    return "T(" + keyword + ")";
+}
+
 DecodeContext context(bool refreshed = false)
 {
     DecodeContext c;
     c.settingsRefreshed = refreshed;
     c.hardwareModelNames = {"Base", "Hydrogen", "Carbon", "Wide"};
-    c.translate = [](const QString& keyword) { return "T(" + keyword + ")"; };
+    c.translate = markedTranslation;
+    return c;
+}
+
+// The same context with the texts translated ahead, as the client polls.
+DecodeContext contextWithTexts(const DecoderTexts& texts)
+{
+    DecodeContext c = context();
+    c.translate = nullptr;
+    c.texts = &texts;
     return c;
 }
 
@@ -74,6 +88,161 @@ Patches realPatch(int address, double value)
     RegisterImage image{};
     putReal(image, address, value);
     return {{address, image[size_t(address)]}, {address + 1, image[size_t(address) + 1]}};
+}
+
+// Every register the decoder reads holds a value of its own, so a value taken from the wrong
+// register, a swapped pair or a swapped bit changes the result. Registers it does not read hold
+// filler that is never a plausible value.
+RegisterImage distinctImage(bool firmware3)
+{
+    RegisterImage image{};
+    for (size_t address = 0; address < image.size(); ++address)
+        image[address] = uint16_t(0x7F80 | (address & 0x7F));  // a NaN's high word, 0x7Fxx pattern
+    const std::array<std::pair<int, double>, 35> reals{{
+        {0, 50.5}, {2, 40.25}, {4, 36.125}, {6, 0.8125}, {8, 0.625}, {10, 22.75}, {12, 1001.5},
+        {14, 2.375}, {16, 3.0625}, {18, 45.5}, {21, 25.0}, {23, 20.0}, {30, 0.96875}, {32, 9.75},
+        {36, 72.5}, {54, 45.75}, {56, 1.875}, {60, 90.5}, {62, 10.25}, {74, 7654321.0}, {80, 13.5},
+        {84, 4.5}, {86, 0.375}, {96, 1.4375}, {98, 0.6875}, {152, 101.5}, {154, 102.25},
+        {156, 103.75}, {158, 104.125}, {160, 105.5}, {166, 106.25}, {168, 107.5}, {173, 108.75},
+        {175, 109.5}, {177, 0.9375}}};
+    for (const auto& [address, value] : reals)
+        putReal(image, address, value);
+    const std::array<std::pair<int, uint16_t>, 37> words{{
+        {20, 3}, {25, 2}, {26, 12}, {27, 1}, {28, 7}, {29, 0x0F2D}, {38, 4321}, {39, 1},
+        {40, 0x1232}, {41, 0x4151}, {42, 0x6171}, {43, 0x8191}, {44, 0xA1B1}, {45, 0xC1D1},
+        {46, 0x8421}, {47, 0x2C03}, {48, 2031}, {49, 11}, {50, 3}, {51, 14}, {52, 7}, {53, 9},
+        {64, 1111}, {65, 2222}, {66, 4}, {67, 8}, {68, uint16_t(firmware3 ? 312 : 404)}, {70, 103},
+        {71, 247}, {72, 5}, {73, 3}, {142, 3}, {143, 260}, {144, 0x5678}, {145, 0x1234},
+        {162, 1620}, {163, 1630}}};
+    for (const auto& [address, value] : words)
+        image[size_t(address)] = value;
+    for (const auto& [address, value] : std::array<std::pair<int, uint16_t>, 5>{
+             {{164, 1640}, {165, 1650}, {170, 1700}, {171, 1710}, {172, 1720}}})
+        image[size_t(address)] = value;
+    const std::array<uint16_t, 6> lateSensorId{0x1A2B, 0x3C4D, 0x5E6F, 0x7081, 0x92A3, 0xB4C5};
+    std::copy(lateSensorId.begin(), lateSensorId.end(), image.begin() + 194);
+    putReal(image, 277, 11.5);
+    putReal(image, 279, 38.25);
+    putReal(image, 281, 0.71875);
+    return image;
+}
+
+// What the register map says the distinct image decodes to, written from the map, not the code.
+struct Expected {
+    SnapshotMap data;
+    SnapshotMap param;
+    SnapshotMap raw;
+    SettingsSnapshot settings;
+    QString tcId;
+    QString serial = "7654321";
+    QString hardware = "Mix07";
+    int passwordResult = 103;
+    QString flags = "boost=1 co2z=1 co2s=0 ch4z=1 ch4s=0";
+    QString boardId = "305419896";
+    std::array<double, 3> inputs{11.5, 38.25, 0.71875};
+};
+
+Expected expectedFromRegisterMap(bool validation, bool firmware3)
+{
+    Expected e;
+    const QList<QPair<QString, double>> data = validation
+        ? QList<QPair<QString, double>>{
+              {"Hs", 40.25}, {"Hi", 36.125}, {"WIs", 50.5}, {"WIi", 45.5}, {"Density", 0.8125},
+              {"RelativeDensity", 0.625}, {"Z", 0.96875}, {"AFR", 9.75}, {"MN", 72.5}, {"CO2", 2.375},
+              {"H2", 3.0625}, {"N2", 1.875}, {"NormalizedViscosity", 1.4375},
+              {"NormalizedThermalConductivity", 0.6875}, {"Temperature", 22.75}, {"Pressure", 1001.5},
+              {"Time constant", 4.5}, {"Transfer", 0.375}}
+        : QList<QPair<QString, double>>{
+              {"Hs", 40.25}, {"Hi", 36.125}, {"WIs", 50.5}, {"WIi", 45.5}, {"Density", 0.8125},
+              {"RelativeDensity", 0.625}, {"Z", 0.96875}, {"AFR", 9.75}, {"MN", 72.5}, {"CO2", 2.375},
+              {"H2", 3.0625}, {"N2", 1.875}, {"O2", -1.0}, {"H2S", -1.0}, {"Temperature", 22.75},
+              {"Pressure", 1001.5}};
+    for (const auto& [key, value] : data)
+        e.data.insert(key, value);
+
+    e.tcId = firmware3 ? "0x1232415161718191a1b1c1" : "0x1a2b3c4d5e6f708192a3b4";
+    const QString firmware = firmware3 ? "v3.1.2b45" : "v4.0.4b45";
+    const QList<QPair<QString, SnapshotValue>> param{
+        {"ReferenceConditions", QString("[25:20]")},
+        {"ViscositySensorID", 4321LL},
+        {"TCDSensorID", e.tcId},
+        {"Status1Register", QString("0b1000010000100001 - 0x8421")},
+        {"Status2Register", QString("0b0010110000000011 - 0x2C03")},
+        {"QuillonNimboTime", QString("14:07:09")},
+        {"QuillonNimboDate", QString("2031.11.03")},
+        {"4mAEquivalent", 10.25},
+        {"20mAEquivalent", 90.5},
+        {"4mACalibrationCounter", 1111LL},
+        {"20mACalibrationCounter", 2222LL},
+        {"4-20mAOutputParameter", QString("T(Density)")},
+        {"ModbusMovingAverage", QString("T(Hourly)")},
+        {"ModbusMovingAverageCount", 12LL},
+        {"4-20mAMovingAverage", QString("T(Enabled)")},
+        {"4-20mAMovingAverageCount", 7LL},
+        {"CorrelativeModel", QString("T(Mix08)")},
+        {"Unit", 3LL},
+        {"FirmwareVersion", firmware},
+        {"QuillonNimboSerialNumber", QString("7654321")},
+        {"NimboBoardSerial", QString("305419896")},
+        {"QuillonNimboModbusAddress", QString("247")},
+        {"QuillonNimboHardwareModel", QString("Carbon")},
+        {"MNModel", QString("MNEN 16726:2015")}};
+    for (const auto& [key, value] : param)
+        e.param.insert(key, value);
+
+    const QList<QPair<QString, SnapshotValue>> raw{
+        {"baselineAll", 101.5}, {"baselineMin", 102.25}, {"baselineMax", 103.75}, {"abSum", 104.125},
+        {"bbSum", 105.5}, {"dpMin", 1620LL}, {"hsToDPMin", 1630LL}, {"dpMax", 1640LL},
+        {"csToDPMax", 1650LL}, {"rhp", 106.25}, {"dhp", 107.5}, {"dacStart", 1700LL},
+        {"heatDuration", 1710LL}, {"dpHeatLast", 1720LL}, {"hybAt1", 108.75}, {"normTau", 109.5},
+        {"r2", 0.9375}};
+    for (const auto& [key, value] : raw)
+        e.raw.insert(key, value);
+
+    e.settings = SettingsSnapshot{
+        "14:07:09", "2031.11.03", "T(Mix08)", "[25:20]", 3, "247", "T(Hourly)", 12, "T(Enabled)", 7,
+        "T(Density)", 10.25, 90.5, 1111, 2222, 5, 13, 45, "MNEN 16726:2015", "7654321",
+        firmware3 ? "312" : "404", 3, 260};
+    return e;
+}
+
+// One line per entry, with its type, so a failure names the entry that differs.
+QStringList lines(const SnapshotMap& map)
+{
+    QStringList out;
+    for (const auto& [key, value] : map) {
+        if (const auto* real = std::get_if<double>(&value))
+            out << key + " = real " + QString::number(*real, 'g', 17);
+        else if (const auto* integer = std::get_if<long long>(&value))
+            out << key + " = integer " + QString::number(*integer);
+        else
+            out << key + " = text " + std::get<QString>(value);
+    }
+    return out;
+}
+
+QStringList lines(const SettingsSnapshot& s)
+{
+    const auto real = [](double value) { return QString::number(value, 'g', 17); };
+    return {"system_time " + s.system_time, "system_date " + s.system_date,
+            "correlative_model " + s.correlative_model, "reference_condition " + s.reference_condition,
+            "measurement_unit " + QString::number(s.measurement_unit), "Nimbo_modbus_addr " + s.Nimbo_modbus_addr,
+            "mov_avg_Modbus " + s.mov_avg_Modbus, "mov_avg_Modbus_count " + QString::number(s.mov_avg_Modbus_count),
+            "mov_avg_analog " + s.mov_avg_analog, "mov_avg_analog_count " + QString::number(s.mov_avg_analog_count),
+            "analog_output " + s.analog_output, "analog_min " + real(s.analog_min), "analog_max " + real(s.analog_max),
+            "min_DAC " + QString::number(s.min_DAC), "max_DAC " + QString::number(s.max_DAC),
+            "available_models " + QString::number(s.available_models),
+            "custom_models " + QString::number(s.custom_models),
+            "avg_granularity " + QString::number(s.avg_granularity), "mn_model " + s.mn_model,
+            "Nimbo_serial_ID_str " + s.Nimbo_serial_ID_str, "fv_str " + s.fv_str,
+            "flags1 " + QString::number(s.flags1), "flags2 " + QString::number(s.flags2)};
+}
+
+QString flagsText(const DeviceFlags& flags)
+{
+    return QString("boost=%1 co2z=%2 co2s=%3 ch4z=%4 ch4s=%5")
+        .arg(flags.sensorBoosting).arg(flags.CO2Zeroed).arg(flags.CO2Spanned).arg(flags.CH4Zeroed)
+        .arg(flags.CH4Spanned);
 }
 
 }  // namespace
@@ -177,6 +346,210 @@ private slots:
         const auto flat = flatten(MeasurementDecoder::decode(image, validation, context(refreshed)));
         for (const auto& [name, expected] : expect)
             QCOMPARE(flat.value(name, "<absent>"), expected);
+    }
+
+    void decodesEveryRegister_data()
+    {
+        QTest::addColumn<bool>("validation");
+        QTest::addColumn<bool>("firmware3");
+        QTest::addColumn<bool>("textsAhead");
+        QTest::newRow("normal value set, firmware 4") << false << false << false;
+        QTest::newRow("validation value set") << true << false << false;
+        QTest::newRow("firmware 3 takes the TC ID beside the flags") << false << true << false;
+        QTest::newRow("texts translated ahead") << false << false << true;
+    }
+    void decodesEveryRegister()
+    {
+        QFETCH(bool, validation);
+        QFETCH(bool, firmware3);
+        QFETCH(bool, textsAhead);
+        const DecoderTexts texts = DecoderTexts::translated(markedTranslation);
+        const DecodeResult result = MeasurementDecoder::decode(distinctImage(firmware3), validation,
+                                                               textsAhead ? contextWithTexts(texts) : context());
+        const Expected expected = expectedFromRegisterMap(validation, firmware3);
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.warnings, QStringList());
+        QVERIFY(result.snapshot);
+        QCOMPARE(lines(result.snapshot->DataDict), lines(expected.data));
+        QCOMPARE(lines(result.snapshot->ParamDict), lines(expected.param));
+        QCOMPARE(lines(result.snapshot->ZelRawDict), lines(expected.raw));
+        QVERIFY(result.settings);
+        QCOMPARE(lines(*result.settings), lines(expected.settings));
+        QCOMPARE(result.tcId, std::optional<QString>(expected.tcId));
+        QCOMPARE(result.serialNumber, std::optional<QString>(expected.serial));
+        QCOMPARE(result.hardwareKeyword, std::optional<QString>(expected.hardware));
+        QCOMPARE(result.passwordResult, std::optional<int>(expected.passwordResult));
+        QVERIFY(result.flags);
+        QCOMPARE(flagsText(*result.flags), expected.flags);
+        QCOMPARE(result.boardId, std::optional<QString>(expected.boardId));
+        QVERIFY(result.inputs);
+        QCOMPARE(*result.inputs, expected.inputs);
+    }
+
+    // Every entry of every code table of the register map, on the distinct image (hardware model 3).
+    void codeTables_data()
+    {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const QStringList outputs{"WIs", "Hs", "Hi", "Density", "RelativeDensity", "Z", "AFR", "SAFR", "MN",
+                                  "WIi", "CO2", "H2", "O2", "H2S", "Temperature", "Pressure", "N2"};
+        for (int code = 1; code <= 17; ++code)
+            QTest::addRow("output %d", code) << 66 << code << "4-20mAOutputParameter"
+                                             << "T(" + outputs[code - 1] + ")";
+        for (int code = 0; code <= 34; ++code) {
+            const QString model = code == 21 ? "Mix07Mix21" : QString("Mix%1").arg(code, 2, 10, QChar('0'));
+            QTest::addRow("model %d", code) << 67 << code << "CorrelativeModel" << "T(" + model + ")";
+        }
+        const QStringList averages{"Disabled", "Enabled", "Hourly"};
+        for (int code = 0; code <= 2; ++code) {
+            QTest::addRow("Modbus average %d", code) << 25 << code << "ModbusMovingAverage"
+                                                     << "T(" + averages[code] + ")";
+            QTest::addRow("analog average %d", code) << 27 << code << "4-20mAMovingAverage"
+                                                     << "T(" + averages[code] + ")";
+        }
+        QTest::newRow("MN model 0") << 39 << 0 << "MNModel" << "MNISO";
+        QTest::newRow("MN model 1") << 39 << 1 << "MNModel" << "MNEN 16726:2015";
+        const QStringList names{"Base", "Hydrogen", "Carbon", "Wide"};
+        for (int code = 1; code <= 4; ++code)
+            QTest::addRow("hardware model %d", code) << 73 << code << "QuillonNimboHardwareModel" << names[code - 1];
+    }
+    void codeTables()
+    {
+        QFETCH(int, address);
+        QFETCH(int, code);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        RegisterImage image = distinctImage(false);
+        image[size_t(address)] = uint16_t(code);
+        const DecoderTexts texts = DecoderTexts::translated(markedTranslation);
+        for (const DecodeContext& c : {context(), contextWithTexts(texts)}) {
+            const DecodeResult result = MeasurementDecoder::decode(image, false, c);
+            QVERIFY(result.snapshot);
+            const SnapshotValue* value = result.snapshot->ParamDict.find(key);
+            QVERIFY(value);
+            QCOMPARE(std::get<QString>(*value), expected);
+        }
+    }
+
+    void hardwareModelKeywords_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("1") << 1 << "Mix00";
+        QTest::newRow("2") << 2 << "Mix06";
+        QTest::newRow("3") << 3 << "Mix07";
+        QTest::newRow("4") << 4 << "Mix35";
+    }
+    void hardwareModelKeywords()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, keyword);
+        RegisterImage image = distinctImage(false);
+        image[73] = uint16_t(code);
+        image[67] = 21;
+        const DecoderTexts texts = DecoderTexts::translated(markedTranslation);
+        for (const DecodeContext& c : {context(), contextWithTexts(texts)}) {
+            const DecodeResult result = MeasurementDecoder::decode(image, false, c);
+            QCOMPARE(result.hardwareKeyword, std::optional<QString>(keyword));
+            QVERIFY(result.snapshot);
+            QCOMPARE(std::get<QString>(*result.snapshot->ParamDict.find("CorrelativeModel")),
+                     "T(" + keyword + "Mix21)");
+        }
+    }
+
+    // The serial is printf's %.0f of the integer part, in the C locale whatever the program's locale.
+    void serialAsPrintf_data()
+    {
+        QTest::addColumn<double>("value");
+        const double values[] = {0.0, -0.0, 15.0, double(14.696f), 1e-5, 0.1, double(0.1f), -42.75, 60.0,
+                                 123456.5, 1234567.0, 12345678.0, 1e30, double(3.4e38f), -1e20,
+                                 std::numeric_limits<double>::denorm_min(), std::nan(""), -std::nan(""),
+                                 INFINITY, -INFINITY};
+        for (const double value : values)
+            QTest::addRow("%.17g", value) << value;
+    }
+    void serialAsPrintf()
+    {
+        QFETCH(double, value);
+        if (!std::isfinite(value))
+            QSKIP("the decoder stops before formatting a serial that is no number");
+        QCOMPARE(MeasurementDecoder::serialText(value),
+                 QString::asprintf("%.0f", std::trunc(value) + 0.0).rightJustified(7, '0'));
+    }
+
+    // A poller decodes into the result of its previous poll: every decode of a sequence must equal
+    // a decode from scratch, whatever the one before left behind.
+    void reusedResultEqualsAFreshOne()
+    {
+        RegisterImage stopped = distinctImage(false);
+        stopped[66] = 18;
+        RegisterImage imperial = plausibleImage();
+        putReal(imperial, 21, 60.0);
+        putReal(imperial, 23, 14.696);
+        const std::array<std::pair<RegisterImage, bool>, 8> sequence{{
+            {distinctImage(false), true}, {plausibleImage(), false}, {plausibleImage(), true},
+            {stopped, false}, {distinctImage(true), false}, {imperial, false}, {stopped, true},
+            {distinctImage(false), false}}};
+        DecodeResult reused;
+        for (const auto& [image, validation] : sequence) {
+            MeasurementDecoder::decode(image, validation, context(), reused);
+            const DecodeResult fresh = MeasurementDecoder::decode(image, validation, context());
+            QCOMPARE(flatten(reused), flatten(fresh));
+            QCOMPARE(reused.snapshot.has_value(), fresh.snapshot.has_value());
+            if (fresh.snapshot)
+                QVERIFY(*reused.snapshot == *fresh.snapshot);
+            QCOMPARE(reused.settings.has_value(), fresh.settings.has_value());
+            if (fresh.settings)
+                QCOMPARE(lines(*reused.settings), lines(*fresh.settings));
+            QCOMPARE(reused.inputs, fresh.inputs);
+            QCOMPARE(reused.warnings, fresh.warnings);
+        }
+    }
+
+    void referenceFollowsItsRegisters()
+    {
+        RegisterImage image = distinctImage(false);
+        for (const auto& [t1, expected] : {std::pair{25.0, "[25:20]"}, {60.0, "[60:20]"}, {25.0, "[25:20]"}}) {
+            putReal(image, 21, t1);
+            const DecodeResult result = MeasurementDecoder::decode(image, false, context());
+            QVERIFY(result.snapshot);
+            QCOMPARE(std::get<QString>(*result.snapshot->ParamDict.find("ReferenceConditions")), QString(expected));
+        }
+    }
+
+    void statusWords()
+    {
+        for (int word = 0; word <= 0xFFFF; word += 0x0101 + (word & 7)) {
+            const QString expected = "0b" + QString::number(word, 2).rightJustified(16, '0') + " - 0x"
+                                     + QString::number(word, 16).toUpper().rightJustified(4, '0');
+            QCOMPARE(MeasurementDecoder::statusText(uint16_t(word)), expected);
+        }
+        QCOMPARE(MeasurementDecoder::statusText(0xFFFF), QString("0b1111111111111111 - 0xFFFF"));
+    }
+
+    // Texts are translated again when the language or the edition changes, and only then.
+    void textCacheFollowsTheLanguage()
+    {
+        int calls = 0;
+        QString suffix = "en";
+        const Translate translate = [&](const QString& keyword) {
+            ++calls;
+            return keyword + "/" + suffix;
+        };
+        DecoderTextCache cache;
+        QCOMPARE(cache.texts({1, 0}, translate).averageTypes, QStringList({"Disabled/en", "Enabled/en", "Hourly/en"}));
+        const int perLanguage = calls;
+        QVERIFY(perLanguage > 0);
+        cache.texts({1, 0}, translate);
+        QCOMPARE(calls, perLanguage);
+        suffix = "de";
+        QCOMPARE(cache.texts({2, 0}, translate).analogOutputs.first(), QString("WIs/de"));
+        QCOMPARE(calls, 2 * perLanguage);
+        suffix = "edition";
+        QCOMPARE(cache.texts({2, 1}, translate).correlativeModels[3][21], QString("Mix35Mix21/edition"));
+        QCOMPARE(calls, 3 * perLanguage);
     }
 
     void mapsKeepTheirOrder_data()
