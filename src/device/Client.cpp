@@ -284,12 +284,10 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         DecodeContext context;
         context.settingsRefreshed = settings_refreshed;
         context.hardwareModelNames = hardwareModelNames_;
-        // Polls run one at a time, under the bus lock, so what they keep from poll to poll needs no
-        // lock of its own: the texts, translated when the language changes rather than on every
-        // poll, and the result, whose maps are refilled in place.
-        static DecoderTextCache decoderTexts;
-        static DecodeResult result;
-        context.texts = &decoderTexts.texts(
+        // The texts are translated when the language changes rather than on every poll, and the
+        // result's maps are refilled in place.
+        DecodeResult& result = decodeResult_;
+        context.texts = &decoderTexts_.texts(
             {language.current_language.load(), language.current_distributor},
             [&language](const QString& keyword) { return language.translate(keyword); });
         MeasurementDecoder::decode(image, get_validation_running(), context, result);

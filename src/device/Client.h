@@ -2,6 +2,7 @@
 #include "CommandResult.h"
 #include "GuiDateTime.h"
 #include "LogWriter.h"
+#include "MeasurementDecoder.h"
 #include "MeasurementSnapshot.h"
 #include "ModbusTransport.h"
 #include "SettingsSnapshot.h"
@@ -220,6 +221,9 @@ private:
     // before any field lock below, never while one is held.
     std::mutex lock;
     ModbusTransport transport_;  // used only while holding `lock`
+    // What one poll keeps for the next; used only while holding `lock`.
+    DecoderTextCache decoderTexts_;
+    DecodeResult decodeResult_;
     std::atomic<bool> tcp_link_{false};
     std::atomic<bool> login_attempt_running_{false};
     std::atomic<bool> polling_paused_{false};
