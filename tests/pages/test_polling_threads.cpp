@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -73,6 +74,44 @@ private:
     mutable std::mutex mutex_;
     std::vector<Tick> ticks_;
 };
+
+// The product's threads, counting their finished cycles and the client's stale count after each,
+// so a test waits for the next cycle instead of for a time.
+class CountingDownloader : public dataDownloader {
+public:
+    using dataDownloader::dataDownloader;
+    ~CountingDownloader() override { finish(); }
+    void getData(const GuiDateTime& GUI_datetime) override
+    {
+        dataDownloader::getData(GUI_datetime);
+        staleAfter_ = client.stale_counter.load();
+        ++cycles_;
+    }
+    int cycles() const { return cycles_; }
+    int staleAfterLastCycle() const { return staleAfter_; }
+
+private:
+    std::atomic<int> cycles_{0};
+    std::atomic<int> staleAfter_{-1};
+};
+
+class CountingProvider : public dataProvider {
+public:
+    using dataProvider::dataProvider;
+    ~CountingProvider() override { finish(); }
+    void provideData(const GuiDateTime& GUI_datetime) override
+    {
+        dataProvider::provideData(GUI_datetime);
+        ++cycles_;
+    }
+    int cycles() const { return cycles_; }
+
+private:
+    std::atomic<int> cycles_{0};
+};
+
+// Delivers the queued signals a cycle emitted before it counted itself.
+void deliverQueuedSignals() { QCoreApplication::sendPostedEvents(); }
 
 double secondsOf(Clock::duration d) { return duration<double>(d).count(); }
 
@@ -163,8 +202,8 @@ private slots:
         client->stale_counter = 7;
         int provided = 0, failures = 0;
         MeasurementSnapshot received;
-        dataProvider provider(*client);
-        dataDownloader downloader(*client);
+        CountingProvider provider(*client);
+        CountingDownloader downloader(*client);
         QObject receiver;  // goes first, so no queued call outlives the counters
         connect(&provider, &dataProvider::data_provided, &receiver, [&](const MeasurementSnapshot& data) {
             ++provided;
@@ -174,7 +213,8 @@ private slots:
         connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++failures; });
         provider.start();
         downloader.start();
-        QTest::qWait(2500);
+        QTRY_VERIFY_WITH_TIMEOUT(provider.cycles() >= 2 && downloader.cycles() >= 2, 10000);
+        deliverQueuedSignals();
         QCOMPARE(provided, 0);
         QCOMPARE(failures, 0);
         QCOMPARE(client->stale_counter.load(), 7);  // no poll ran
@@ -195,22 +235,25 @@ private slots:
         QVERIFY(sim->command("exception 0 on"));
         client->stale_counter = 18;
         int stale = 0;
-        dataDownloader downloader(*client);
+        CountingDownloader downloader(*client);
         QObject receiver;
         connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++stale; });
         downloader.start();
-        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 20, 4000);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.staleAfterLastCycle(), 20, 10000);
+        deliverQueuedSignals();
         QCOMPARE(stale, 0);
         QTRY_VERIFY_WITH_TIMEOUT(stale >= 1, 2000);
         QVERIFY(client->stale_counter >= 21);
         QTRY_VERIFY_WITH_TIMEOUT(stale >= 2, 2000);
 
         QVERIFY(sim->command("exception 0 off"));
-        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 2500);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.staleAfterLastCycle(), 0, 10000);
+        deliverQueuedSignals();
         const int after = stale;
-        QTest::qWait(1500);
+        // Two more complete polls signal nothing.
+        const int cycles = downloader.cycles();
+        QTRY_VERIFY_WITH_TIMEOUT(downloader.cycles() >= cycles + 2, 10000);
+        deliverQueuedSignals();
         QCOMPARE(stale, after);
     }
 
@@ -218,11 +261,12 @@ private slots:
     {
         connectTcp();
         int lost = 0;
-        dataDownloader downloader(*client);
+        CountingDownloader downloader(*client);
         QObject receiver;
         connect(&downloader, &dataDownloader::USB_signal, &receiver, [&] { ++lost; });
         downloader.start();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(downloader.cycles() >= 1, 10000);
+        deliverQueuedSignals();
         QCOMPARE(lost, 0);
         QVERIFY(sim->command("close"));
         QTRY_VERIFY_WITH_TIMEOUT(lost >= 1, 2500);
@@ -232,11 +276,12 @@ private slots:
     void stopIsPrompt()
     {
         connectTcp();
-        dataProvider provider(*client);
-        dataDownloader downloader(*client);
+        CountingProvider provider(*client);
+        CountingDownloader downloader(*client);
         provider.start();
         downloader.start();
-        QTest::qWait(1700);
+        // Both past a cycle, so both sleep towards their next one.
+        QTRY_VERIFY_WITH_TIMEOUT(provider.cycles() >= 1 && downloader.cycles() >= 2, 10000);
         const auto before = Clock::now();
         provider.stop();
         downloader.stop();
