@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build; the threaded tests also run under
-# ThreadSanitizer, and the decoder fuzzer runs for a bounded time.
+# ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh).
 # Builds use Ninja and ccache (scripts/build-env.sh); tests run in parallel, except those that
 # measure time (RUN_SERIAL in their CMakeLists).
 set -euo pipefail
@@ -54,8 +54,8 @@ if [ -n "$threaded" ]; then
 fi
 
 if [ -f fuzz/run.sh ]; then
-  stage "decoder fuzzing (bounded)"
-  bash fuzz/run.sh
+  stage "fuzzing (short run on the seed corpus)"
+  FUZZ_SECONDS="${FUZZ_SECONDS:-20}" bash fuzz/run.sh
 fi
 stage ""
 command -v ccache >/dev/null && ccache --show-stats | sed -n '1,12p'
