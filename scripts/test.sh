@@ -1,43 +1,61 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build; the threaded tests also run under
-# ThreadSanitizer, and the decoder fuzzer runs for a bounded time.
+# ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh).
+# Builds use Ninja and ccache (scripts/build-env.sh); tests run in parallel, except those that
+# measure time (RUN_SERIAL in their CMakeLists).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/build-env.sh
 jobs=$(nproc)
+# Most tests wait on sockets, timers and threads rather than compute: run twice as many as cores.
+test_jobs=$((2 * jobs))
 werror=ON
 
+stage_start=$SECONDS
+stage() {  # prints how long the previous stage took, then the next one's title
+  [ -n "${stage_name:-}" ] && echo "== ${stage_name}: $((SECONDS - stage_start)) s"
+  stage_name=$1
+  stage_start=$SECONDS
+  [ -n "$stage_name" ] && echo "== $stage_name"
+  return 0
+}
 configure_and_build() {  # dir, then extra cmake arguments
   local dir=$1; shift
-  cmake -S . -B "$dir" -DNIMBO_WERROR=$werror "$@" >/dev/null
+  nimbo_configure "$dir" -DNIMBO_WERROR=$werror "$@"
   cmake --build "$dir" -j"$jobs"
 }
 run_ctest() {  # dir, then extra ctest arguments
   local dir=$1; shift
   dbus-run-session -- bash scripts/with-keyring.sh \
-    ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$test_jobs" "$@"
 }
 
-echo "== normal build"
+stage "normal build"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=ON
+stage "normal tests"
 run_ctest build
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=address -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=OFF
+stage "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 run_ctest build-asan
 
-echo "== ThreadSanitizer build (threaded tests)"
-cmake -S . -B build-tsan -DNIMBO_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=thread -DNIMBO_BUILD_TESTS=ON \
-  -DNIMBO_BUILD_BENCH=OFF >/dev/null
+stage "ThreadSanitizer build (threaded tests)"
+nimbo_configure build-tsan -DNIMBO_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=thread -DNIMBO_BUILD_TESTS=ON \
+  -DNIMBO_BUILD_BENCH=OFF
 threaded=$(ctest --test-dir build-tsan -N -L threaded | sed -n 's/^ *Test *#[0-9]*: *//p')
 if [ -n "$threaded" ]; then
   # shellcheck disable=SC2086
   cmake --build build-tsan -j"$jobs" --target nimbo_images $threaded
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" run_ctest build-tsan -L threaded
+  stage "ThreadSanitizer tests"
+  run_ctest build-tsan -L threaded
 fi
 
 if [ -f fuzz/run.sh ]; then
-  echo "== decoder fuzzing (bounded)"
-  bash fuzz/run.sh
+  stage "fuzzing (short run on the seed corpus)"
+  FUZZ_SECONDS="${FUZZ_SECONDS:-20}" bash fuzz/run.sh
 fi
+stage ""
+command -v ccache >/dev/null && ccache --show-stats | sed -n '1,12p'

@@ -186,8 +186,11 @@ void ModbusServer::stop()
 
 void ModbusServer::closeClients()
 {
-    dropClients = true;
+    std::unique_lock lock(dropMutex);
+    const uint64_t wanted = ++dropsWanted;
     wake();
+    // Bounded, so a server that never ran cannot hang the caller.
+    dropped.wait_for(lock, std::chrono::seconds(10), [&] { return dropsDone >= wanted || finished; });
 }
 
 bool ModbusServer::pause(int microseconds)
@@ -202,6 +205,16 @@ bool ModbusServer::pause(int microseconds)
 }
 
 void ModbusServer::run()
+{
+    serveUntilStopped();
+    {
+        const std::lock_guard lock(dropMutex);
+        finished = true;
+    }
+    dropped.notify_all();
+}
+
+void ModbusServer::serveUntilStopped()
 {
     while (!stopping) {
         std::vector<pollfd> fds{{wakeFd, POLLIN, 0}};
@@ -223,10 +236,21 @@ void ModbusServer::run()
         }
         if (stopping)
             break;
-        if (dropClients.exchange(false)) {
+        uint64_t wanted = 0;
+        {
+            const std::lock_guard lock(dropMutex);
+            wanted = dropsWanted;
+        }
+        if (wanted != dropsSeen) {
             for (int fd : clients)
                 ::close(fd);
             clients.clear();
+            dropsSeen = wanted;
+            {
+                const std::lock_guard lock(dropMutex);
+                dropsDone = wanted;
+            }
+            dropped.notify_all();
             continue;
         }
         if (!tcp) {

@@ -4,8 +4,10 @@
 // descriptor. Requests are handed to a handler that decides the answer; the server itself only
 // frames, delays and sends it. All descriptors belong to the serving thread.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,9 @@ public:
     bool open(const SimulatorOptions& options, std::string* error);
     void run();                 // serves until stop()
     void stop();                // from any thread
-    void closeClients();        // from any thread: drops the TCP connections
+    // From any thread but the serving one: drops the TCP connections and returns once they are
+    // closed (after an answer being sent or delayed has gone out), so a caller can rely on it.
+    void closeClients();
     int port() const { return boundPort; }
     std::string ptyPath() const { return ptyName; }
 
@@ -56,6 +60,7 @@ private:
     bool openTcp(const SimulatorOptions& options, std::string* error);
     bool openRtu(const SimulatorOptions& options, std::string* error);
     bool openPty(const SimulatorOptions& options, std::string* error);
+    void serveUntilStopped();
     void serve(int fd, bool serial);
     bool pause(int microseconds);  // false when stopped meanwhile
     void wake();
@@ -78,7 +83,12 @@ private:
     std::string ptyName;
     std::string ptyLink;
     std::atomic<bool> stopping{false};
-    std::atomic<bool> dropClients{false};
+    std::mutex dropMutex;
+    std::condition_variable dropped;
+    uint64_t dropsWanted = 0;  // under dropMutex
+    uint64_t dropsDone = 0;    // under dropMutex
+    bool finished = false;     // under dropMutex: run() has returned
+    uint64_t dropsSeen = 0;    // serving thread only
 };
 
 }  // namespace nimbo::sim

@@ -41,7 +41,7 @@ private slots:
         executor.call([&](int a, int b) { ran.push_back(a + b); }, 1, 1);
         // Queued even from the GUI thread: nothing runs inside the caller.
         QVERIFY(ran.empty());
-        QVERIFY(QTest::qWaitFor([&] { return ran.size() == 2; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return ran.size() == 2; }, 5000));
         QCOMPARE(ran, (std::vector<int>{1, 2}));
     }
 
@@ -74,7 +74,7 @@ private slots:
             redirector.install();
             writes();
         }
-        QVERIFY(QTest::qWaitFor([&] { return paragraphs(console).size() >= expected.size(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return paragraphs(console).size() >= expected.size(); }, 5000));
         const QStringList shown = paragraphs(console);
         QCOMPARE(shown.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
@@ -105,7 +105,10 @@ private slots:
         QCOMPARE(std::cout.rdbuf(), original);
         std::cout << "after destruction" << std::flush;
 
-        QTest::qWait(50);
+        // The console gets its text by queued calls, in order: once the last expected paragraph is
+        // there, anything written after it has been posted too.
+        QTRY_VERIFY_WITH_TIMEOUT(paragraphs(console).size() >= 2, 5000);
+        QCoreApplication::sendPostedEvents();
         const QStringList shown = paragraphs(console);
         QCOMPARE(shown.size(), 2);
         QVERIFY(stamp.match(shown[0]).hasMatch());

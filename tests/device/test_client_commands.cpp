@@ -198,10 +198,11 @@ private slots:
         QCOMPARE(run(*client, command), CommandResult::Rejected);
         QTRY_COMPARE_WITH_TIMEOUT(writes(), expected, 3000);
         QCOMPARE(console->count(error), 1);
-        // The simulator logs a write before it sleeps on the answer: let the last late answer go
-        // out, or the next case's requests queue behind it and time out on a slow build.
+        // The simulator logs a write before it sleeps on the answer: the last late answer must go
+        // out, or the next case's requests queue behind it and time out on a slow build. "close"
+        // returns once the server has sent it and dropped the connection.
         QVERIFY(sim->command("latency 0"));
-        QTest::qWait(900);
+        QVERIFY(sim->command("close"));
     }
 
     void notConnectedWritesNothing_data()
@@ -282,8 +283,7 @@ private slots:
     void lostConnectionLeavesTheBusFree()
     {
         QCOMPARE(client->getData(), 0);  // the simulator has taken the connection
-        QVERIFY(sim->command("close"));
-        QTest::qWait(200);  // the simulator drops its connections on its own thread
+        QVERIFY(sim->command("close"));  // returns once the connection is closed
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->zero_CO2_sensor());
         QVERIFY(client->bus_free());
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));

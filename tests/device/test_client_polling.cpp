@@ -184,8 +184,7 @@ private slots:
         connectTcp();
         QCOMPARE(client->getData(), 0);
         const MeasurementSnapshot before = client->provideData();
-        QVERIFY(sim->command("close"));
-        QTest::qWait(200);  // the simulator drops its connections on its own thread
+        QVERIFY(sim->command("close"));  // returns once the connection is closed
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->getData());
         QCOMPARE(client->stale_counter.load(), 0);
         QCOMPARE(client->provideData(), before);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -73,6 +74,44 @@ private:
     mutable std::mutex mutex_;
     std::vector<Tick> ticks_;
 };
+
+// The product's threads, counting their finished cycles and the client's stale count after each,
+// so a test waits for the next cycle instead of for a time.
+class CountingDownloader : public dataDownloader {
+public:
+    using dataDownloader::dataDownloader;
+    ~CountingDownloader() override { finish(); }
+    void getData(const GuiDateTime& GUI_datetime) override
+    {
+        dataDownloader::getData(GUI_datetime);
+        staleAfter_ = client.stale_counter.load();
+        ++cycles_;
+    }
+    int cycles() const { return cycles_; }
+    int staleAfterLastCycle() const { return staleAfter_; }
+
+private:
+    std::atomic<int> cycles_{0};
+    std::atomic<int> staleAfter_{-1};
+};
+
+class CountingProvider : public dataProvider {
+public:
+    using dataProvider::dataProvider;
+    ~CountingProvider() override { finish(); }
+    void provideData(const GuiDateTime& GUI_datetime) override
+    {
+        dataProvider::provideData(GUI_datetime);
+        ++cycles_;
+    }
+    int cycles() const { return cycles_; }
+
+private:
+    std::atomic<int> cycles_{0};
+};
+
+// Delivers the queued signals a cycle emitted before it counted itself.
+void deliverQueuedSignals() { QCoreApplication::sendPostedEvents(); }
 
 double secondsOf(Clock::duration d) { return duration<double>(d).count(); }
 
@@ -166,8 +205,8 @@ private slots:
         client->stale_counter = 7;
         int provided = 0, failures = 0;
         MeasurementSnapshot received;
-        dataProvider provider(*client, nullptr, fast);
-        dataDownloader downloader(*client, nullptr, fast);
+        CountingProvider provider(*client, nullptr, fast);
+        CountingDownloader downloader(*client, nullptr, fast);
         QObject receiver;  // goes first, so no queued call outlives the counters
         connect(&provider, &dataProvider::data_provided, &receiver, [&](const MeasurementSnapshot& data) {
             ++provided;
@@ -177,7 +216,8 @@ private slots:
         connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++failures; });
         provider.start();
         downloader.start();
-        QTest::qWait(1500);  // a window of many cycles in which nothing may happen
+        QTRY_VERIFY_WITH_TIMEOUT(provider.cycles() >= 2 && downloader.cycles() >= 2, 10000);
+        deliverQueuedSignals();
         QCOMPARE(provided, 0);
         QCOMPARE(failures, 0);
         QCOMPARE(client->stale_counter.load(), 7);  // no poll ran
@@ -197,7 +237,7 @@ private slots:
         connectTcp();
         QVERIFY(sim->command("exception 0 on"));
         std::atomic<int> staleSignals{0}, countAtFirstSignal{0};
-        dataDownloader downloader(*client, nullptr, fast);
+        CountingDownloader downloader(*client, nullptr, fast);
         // Direct: the count is read on the polling thread before its next poll can change it.
         connect(&downloader, &dataDownloader::stale_data_signal, &downloader, [&] {
             if (staleSignals++ == 0)
@@ -208,9 +248,11 @@ private slots:
         QCOMPARE(countAtFirstSignal.load(), 21);
 
         QVERIFY(sim->command("exception 0 off"));
-        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.staleAfterLastCycle(), 0, 30000);
         const int after = staleSignals;
-        QTest::qWait(500);  // ten cycles in which no signal may come
+        // Two more complete polls signal nothing.
+        const int cycles = downloader.cycles();
+        QTRY_VERIFY_WITH_TIMEOUT(downloader.cycles() >= cycles + 2, 30000);
         QCOMPARE(staleSignals.load(), after);
         downloader.finish();
     }
@@ -219,11 +261,12 @@ private slots:
     {
         connectTcp();
         int lost = 0;
-        dataDownloader downloader(*client, nullptr, fast);
+        CountingDownloader downloader(*client, nullptr, fast);
         QObject receiver;
         connect(&downloader, &dataDownloader::USB_signal, &receiver, [&] { ++lost; });
         downloader.start();
-        QTRY_VERIFY_WITH_TIMEOUT(client->provideData().DataDict.size() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloader.cycles() >= 1, 10000);
+        deliverQueuedSignals();
         QCOMPARE(lost, 0);
         QVERIFY(sim->command("close"));
         QTRY_VERIFY_WITH_TIMEOUT(lost >= 1, 30000);

@@ -290,7 +290,9 @@ private slots:
         QVERIFY(master.write(41, {uint16_t(command)}));
         QVERIFY(master.write(100, {0, 0, 0}));
         QCOMPARE(master.readInput(statusRegister, 1)->at(0) & bit, 0);
-        QTest::qWait(600);
+        // The device clears the command register when the run has finished, done or not.
+        QTRY_COMPARE_WITH_TIMEOUT(master.readHolding(41, 1).value_or(std::vector<uint16_t>{1}).at(0), uint16_t(0),
+                                  10000);
         QCOMPARE((master.readInput(statusRegister, 1)->at(0) & bit) != 0, done);
     }
 
@@ -352,8 +354,7 @@ private slots:
     {
         auto master = startAndConnect();
         QVERIFY(master.readInput(0, 10));
-        QVERIFY(sim->command("close"));
-        QTest::qWait(50);
+        QVERIFY(sim->command("close"));  // returns once the connection is closed
         QVERIFY(!master.readInput(0, 10));
         auto again = ModbusMaster::tcp(sim->tcpPort(), 18);
         QVERIFY(again.connect());

@@ -1,7 +1,8 @@
 #pragma once
-// Shared set-up of the bus tests: a small language table, the level password as registers and a
-// capture of the console.
+// Shared set-up of the bus tests and the device benchmark: a small language table, the level
+// password as registers and a capture of the console.
 #include "Client.h"
+#include "ConsoleCapture.h"
 #include "ImagePath.h"
 #include "Language.h"
 #include "TestSimulator.h"
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <iostream>
-#include <sstream>
 
 namespace testsupport {
 
@@ -52,24 +51,6 @@ inline Client::PasswordRegisters level5()
         words[size_t(i)] = uint16_t(uint8_t(text[2 * i]) | uint8_t(text[2 * i + 1]) << 8);
     return words;
 }
-
-// std::cout into a string for the life of the object.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~ConsoleCapture() { std::cout.rdbuf(previous_); }
-    QString take()
-    {
-        const QString text = QString::fromStdString(buffer_.str());
-        buffer_.str({});
-        return text;
-    }
-    int count(const QString& text) { return QString::fromStdString(buffer_.str()).count(text); }
-
-private:
-    std::stringstream buffer_;
-    std::streambuf* previous_;
-};
 
 inline QString tr(const char* key)
 {
