@@ -150,7 +150,7 @@ void LoginSession::startSearch()
         if (search == search_)
             searchEnded(address, search->connectionLost());
     });
-    connect(search, &QThread::finished, search, &QObject::deleteLater);
+    connect(search, &ModbusAddressThread::finished, search, &QObject::deleteLater);
     emit searchStarted();
     search->start();
 }
@@ -160,9 +160,8 @@ void LoginSession::retireSearch()
     if (!search_)
         return;
     search_->stop();
+    // Its reports no longer reach the session; it still ends on its own and deletes itself then.
     disconnect(search_, nullptr, this, nullptr);
-    // It still ends on its own and deletes itself then.
-    connect(search_, &QThread::finished, search_, &QObject::deleteLater);
     search_ = nullptr;
 }
 

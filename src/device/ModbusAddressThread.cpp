@@ -15,14 +15,23 @@ QString text(const char* keyword, const QStringList& values = {})
 }  // namespace
 
 ModbusAddressThread::ModbusAddressThread(Client& client_, QObject* parent)
-    : QThread(parent), client(client_), user_address(client_.unit), tcp(client_.tcp_link())
+    : QObject(parent), client(client_), user_address(client_.unit), tcp(client_.tcp_link())
 {
 }
 
 ModbusAddressThread::~ModbusAddressThread()
 {
     stop();
-    wait();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ModbusAddressThread::start()
+{
+    if (thread_.joinable())
+        return;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
 }
 
 int ModbusAddressThread::lost(const QString& error)
@@ -68,4 +77,6 @@ void ModbusAddressThread::run()
 {
     // Reported also after a cancel; the login session ignores reports of searches it gave up.
     emit modbus_address_signal(search());
+    running_ = false;
+    emit finished();
 }
