@@ -1,4 +1,5 @@
 #pragma once
+#include "GuiDateTime.h"
 #include "PollOptions.h"
 
 #include <QString>
@@ -7,7 +8,7 @@
 
 class Client;
 
-// What the commands share: the interrupt flag, the waits and the connection.
+// What the poll and log commands share: the interrupt flag, the waits and the connection.
 namespace cli {
 
 using Clock = std::chrono::steady_clock;
@@ -29,4 +30,10 @@ bool sleepUntil(Clock::time_point deadline, const std::atomic<bool>& stop);
 QString where(const PollOptions& options);
 // Connects the client as the options say; on failure prints why and returns false.
 bool connect(Client& client, const PollOptions& options);
+
+// The PC clock texts of a provider tick, made as the tool's provider thread makes them
+// (PollingThread::now_GUI_datetime, which the command line does not link): localtime_r rather
+// than a QDateTime conversion, which re-reads the time zone at every call.
+GuiDateTime now_GUI_datetime();
+
 }  // namespace cli

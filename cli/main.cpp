@@ -1,8 +1,11 @@
-// nimbo-cli: polls a sensor with the tool's own client and prints the snapshots as JSON lines.
+// nimbo-cli: polls a sensor with the tool's own client and prints the snapshots as JSON lines, or
+// logs them to CSV files with the tool's own log writer.
 #include "CliSupport.h"
 #include "Client.h"
 #include "ConnectionError.h"
 #include "Language.h"
+#include "LogCommand.h"
+#include "LogOptions.h"
 #include "PollOptions.h"
 #include "SnapshotJson.h"
 
@@ -51,24 +54,34 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     cli::routeConsoleToStandardError();
 
+    const QStringList arguments = app.arguments().mid(1);
+    const bool log = !arguments.isEmpty() && arguments.first() == "log";
     QString error;
-    const auto options = PollOptions::parse(app.arguments().mid(1), &error);
-    if (!options) {
-        std::cerr << "nimbo-cli: " << error.toStdString() << '\n' << PollOptions::usage();
+    std::optional<PollOptions> pollOptions;
+    std::optional<LogOptions> logOptions;
+    if (log)
+        logOptions = LogOptions::parse(arguments, &error);
+    else
+        pollOptions = PollOptions::parse(arguments, &error);
+    if (!pollOptions && !logOptions) {
+        const bool poll = !arguments.isEmpty() && arguments.first() == "poll";
+        std::cerr << "nimbo-cli: " << error.toStdString() << '\n'
+                  << (log ? LogOptions::usage() : PollOptions::usage()) << (log || poll ? "" : LogOptions::usage());
         return 2;
     }
+    const PollOptions& connection = log ? logOptions->connection : *pollOptions;
     Language& language = Language::instance();
     if (!language.loaded()) {
         std::cerr << "nimbo-cli: cannot read the language table " << language.filePathLanguages().toStdString()
                   << ": " << language.loadError().toStdString() << '\n';
         return 1;
     }
-    language.current_language = 1;  // English messages
+    language.current_language = 1;  // English messages and log headers
 
     Client& client = Client::instance();
-    client.set_validation_running(options->validation);
-    if (!cli::connect(client, *options))
+    client.set_validation_running(connection.validation);
+    if (!cli::connect(client, connection))
         return 1;
     cli::installInterruptHandlers();
-    return runPoll(client, *options);
+    return log ? runLog(client, *logOptions) : runPoll(client, *pollOptions);
 }
