@@ -1,84 +1,35 @@
-// nimbo-cli: polls a sensor with the tool's own client and prints the snapshots as JSON lines.
+// nimbo-cli: polls a sensor with the tool's own client and prints the snapshots as JSON lines, or
+// logs them to CSV files with the tool's own log writer.
+#include "CliSupport.h"
 #include "Client.h"
 #include "ConnectionError.h"
 #include "Language.h"
+#include "LogCommand.h"
+#include "LogOptions.h"
 #include "PollOptions.h"
 #include "SnapshotJson.h"
 
 #include <QCoreApplication>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-
-void onSignal(int) { interrupted = true; }
-
-// Sleeps until `deadline` in short steps, so an interrupt ends the wait promptly.
-void sleepUntil(std::chrono::steady_clock::time_point deadline)
+int runPoll(Client& client, const PollOptions& options)
 {
-    while (!interrupted && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    // The client prints its console texts on std::cout; stdout carries only JSON lines.
-    std::cout.rdbuf(std::cerr.rdbuf());
-
-    QString error;
-    const auto options = PollOptions::parse(app.arguments().mid(1), &error);
-    if (!options) {
-        std::cerr << "nimbo-cli: " << error.toStdString() << '\n' << PollOptions::usage();
-        return 2;
-    }
-    Language& language = Language::instance();
-    if (!language.loaded()) {
-        std::cerr << "nimbo-cli: cannot read the language table " << language.filePathLanguages().toStdString()
-                  << ": " << language.loadError().toStdString() << '\n';
-        return 1;
-    }
-    language.current_language = 1;
-
-    Client& client = Client::instance();
-    client.set_validation_running(options->validation);
-    const QString where = options->useTcp() ? options->tcpHost + ":" + options->tcpPort : options->rtuDevice;
-    if (options->useTcp()) {
-        client.unit = options->unit;
-        client.connect_tcp(options->tcpHost, options->tcpPort);
-    } else {
-        client.connect(options->unit, options->rtuDevice);
-    }
-    if (!client.connected) {
-        std::cerr << "nimbo-cli: cannot connect to " << where.toStdString() << '\n';
-        return 1;
-    }
-    if (!options->useTcp()) {
-        client.flush();  // bytes left on the line from before
-    }
-
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    const QString where = cli::where(options);
+    const std::atomic<bool> noStop{false};
     bool anyComplete = false;
-    const auto start = std::chrono::steady_clock::now();
-    for (long long poll = 0; options->count < 0 || poll < options->count; ++poll) {
-        sleepUntil(start + std::chrono::seconds(poll));
-        if (interrupted)
+    const auto start = cli::Clock::now();
+    for (long long poll = 0; options.count < 0 || poll < options.count; ++poll) {
+        if (!cli::sleepUntil(start + std::chrono::seconds(poll), noStop))
             break;
         int stale = 0;
         try {
             stale = client.getData();
         } catch (const ConnectionError& lost) {
-            std::cerr << "\nnimbo-cli: lost the connection to " << where.toStdString() << ": " << lost.what() << '\n';
+            std::cerr << "nimbo-cli: lost the connection to " << where.toStdString() << ": " << lost.what() << '\n';
             return 1;
         }
         const MeasurementSnapshot snapshot = client.provideData();
@@ -90,8 +41,47 @@ int main(int argc, char** argv)
     }
     client.disconnect();
     if (!anyComplete) {
-        std::cerr << "\nnimbo-cli: no complete answer from the device at " << where.toStdString() << '\n';
+        std::cerr << "nimbo-cli: no complete answer from the device at " << where.toStdString() << '\n';
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    cli::routeConsoleToStandardError();
+
+    const QStringList arguments = app.arguments().mid(1);
+    const bool log = !arguments.isEmpty() && arguments.first() == "log";
+    QString error;
+    std::optional<PollOptions> pollOptions;
+    std::optional<LogOptions> logOptions;
+    if (log)
+        logOptions = LogOptions::parse(arguments, &error);
+    else
+        pollOptions = PollOptions::parse(arguments, &error);
+    if (!pollOptions && !logOptions) {
+        const bool poll = !arguments.isEmpty() && arguments.first() == "poll";
+        std::cerr << "nimbo-cli: " << error.toStdString() << '\n'
+                  << (log ? LogOptions::usage() : PollOptions::usage()) << (log || poll ? "" : LogOptions::usage());
+        return 2;
+    }
+    const PollOptions& connection = log ? logOptions->connection : *pollOptions;
+    Language& language = Language::instance();
+    if (!language.loaded()) {
+        std::cerr << "nimbo-cli: cannot read the language table " << language.filePathLanguages().toStdString()
+                  << ": " << language.loadError().toStdString() << '\n';
+        return 1;
+    }
+    language.current_language = 1;  // English messages and log headers
+
+    Client& client = Client::instance();
+    client.set_validation_running(connection.validation);
+    if (!cli::connect(client, connection))
+        return 1;
+    cli::installInterruptHandlers();
+    return log ? runLog(client, *logOptions) : runPoll(client, *pollOptions);
 }

@@ -138,6 +138,8 @@ public:
     size_t queued_log_rows() const { return logWriter_.queued(); }
     // Writes the rows still held; false when some could not be written. Provider thread.
     bool write_log_queue() { return logWriter_.write_queue(); }
+    // The data file the log writer wrote last (empty before its first write). Provider thread.
+    QString log_file_written() const { return logWriter_.filename(); }
 
     std::atomic<int> stale_counter{0};
     std::atomic<bool> settings_refreshed{false};

@@ -1,8 +1,17 @@
 #include "LogFamily.h"
 
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <vector>
+
+#ifdef _WIN32
+#include <QDirIterator>
+#else
+#include <dirent.h>
+#include <string_view>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -31,6 +40,52 @@ Member memberNumber(const QString& name, const QString& prefix)
         if (c < u'0' || c > u'9')
             return {};
     return {digits.toLongLong(), archive};
+}
+
+// The names of the files (anything but folders) in `folder` that begin with one of the prefixes.
+// Measurement folders often hold thousands of unrelated files and this runs at every tick: making
+// a QFileInfo of each name, as QDirIterator does, cost about 10 ms per tick with 10 000 files, so
+// on POSIX the raw names are compared as bytes and only the candidates are looked at further.
+QStringList namesStartingWith(const QString& folder, const QStringList& prefixes)
+{
+    QStringList names;
+#ifdef _WIN32
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        for (const QString& prefix : prefixes)
+            if (name.startsWith(prefix)) {
+                names.append(name);
+                break;
+            }
+    }
+#else
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    std::vector<QByteArray> encodedPrefixes;
+    for (const QString& prefix : prefixes)
+        encodedPrefixes.push_back(QFile::encodeName(prefix));
+    DIR* dir = opendir(encodedFolder.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        bool candidate = false;
+        for (const QByteArray& prefix : encodedPrefixes)
+            candidate = candidate || name.starts_with(std::string_view(prefix.constData(), size_t(prefix.size())));
+        if (!candidate || entry->d_type == DT_DIR)
+            continue;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // A link counts as what it points to, as for QDir::Files; a dangling one stays in.
+            struct stat status {};
+            if (stat((encodedFolder + '/' + entry->d_name).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+                continue;
+        }
+        names.append(QFile::decodeName(entry->d_name));
+    }
+    closedir(dir);
+#endif
+    return names;
 }
 
 }  // namespace
@@ -65,10 +120,10 @@ LogFamily::Target LogFamily::choose(const QString& chosenPath)
     long long highest = match.hasMatch() ? match.captured(2).toLongLong() : 0;
     QString highestName = name;
     bool highestArchive = false;
-    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString entry = entries.fileName();
+    QStringList prefixes{ownPrefix};
+    if (!basePrefix.isEmpty())
+        prefixes.append(basePrefix);
+    for (const QString& entry : namesStartingWith(folder, prefixes)) {
         Member member = memberNumber(entry, ownPrefix);
         if (member.number < 0 && !basePrefix.isEmpty())
             member = memberNumber(entry, basePrefix);

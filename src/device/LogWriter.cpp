@@ -115,13 +115,17 @@ void LogWriter::log(const SnapshotMap& DataDict, const MeasurementSnapshot& snap
                                                               settings.validation_running, false)})
             if (!part.isEmpty())
                 line += separator + part;
+        // toUtf8 reserves three bytes a character; a row may wait in the queue through a long
+        // outage, so it keeps only what it uses.
         row.dataLine = line.toUtf8();
+        row.dataLine.squeeze();
         if (row.companion) {
             QString raw = stamp;
             const QString values = LogText::getZelRawFromDict(snapshot.ZelRawDict, settings.comma_period);
             if (!values.isEmpty())
                 raw += separator + values;
             row.rawLine = raw.toUtf8();
+            row.rawLine.squeeze();
         }
     }
     buffer_csv.push_back(std::move(row));

@@ -1,5 +1,6 @@
 #include "DeviceTestSupport.h"
 #include "FloatUtility.h"
+#include "LogFamily.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,13 +8,49 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 using namespace testsupport;
+
+namespace {
+
+// The lines of a log file without its byte order mark, and whether its last line is complete.
+struct LogFile {
+    QList<QByteArray> lines;
+    bool endsWithLineEnd = false;
+};
+LogFile readLog(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    LogFile log;
+    log.endsWithLineEnd = bytes.endsWith("\r\n");
+    log.lines = bytes.split('\n');
+    if (!log.lines.isEmpty() && log.lines.last().isEmpty())
+        log.lines.removeLast();
+    for (QByteArray& line : log.lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return log;
+}
+
+QDateTime rowTime(const QByteArray& line, char separator)
+{
+    const QList<QByteArray> fields = line.split(separator);
+    return QDateTime::fromString(QString::fromLatin1(fields.value(0) + ' ' + fields.value(1)), "yyyy:MM:dd HH:mm:ss");
+}
+
+}  // namespace
 
 class TestNimboCli : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     QString cli;  // a copy of nimbo-cli beside its own small language table
+    QString logCli;  // a copy beside the tool's language table, for the real log headers
     std::unique_ptr<nimbo::sim::Simulator> sim;
 
     struct Run {
@@ -39,6 +76,10 @@ private slots:
         QDir().mkpath(dir.filePath("bin"));
         QVERIFY(QFile::copy(NIMBO_CLI_PATH, cli));
         QVERIFY(writeLanguageTable(dir.filePath("bin/Images")));
+        logCli = dir.filePath("logbin/nimbo-cli");
+        QDir().mkpath(dir.filePath("logbin/Images"));
+        QVERIFY(QFile::copy(NIMBO_CLI_PATH, logCli));
+        QVERIFY(QFile::copy(NIMBO_SOURCE_DIR "/resources/Images/Languages.csv", dir.filePath("logbin/Images/Languages.csv")));
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
@@ -122,6 +163,150 @@ private slots:
         QCOMPARE(result.exitCode, 2);
         QVERIFY(result.err.contains("usage: nimbo-cli poll"));
         QVERIFY(result.out.isEmpty());
+    }
+
+    // A row per poll with the tool's header, PC times one second apart, and a raw companion.
+    void logWritesOneRowPerPoll_data()
+    {
+        QTest::addColumn<bool>("semicolon");
+        QTest::newRow("comma") << false;
+        QTest::newRow("semicolon") << true;
+    }
+    void logWritesOneRowPerPoll()
+    {
+        QFETCH(bool, semicolon);
+        const QString path = dir.filePath(semicolon ? "rows-semicolon.csv" : "rows-comma.csv");
+        QStringList arguments{"log", "--tcp", tcpArgument(), "--file", path, "--count", "4"};
+        if (semicolon)
+            arguments << "--semicolon";
+        const Run result = run(logCli, arguments);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.isEmpty());
+        QVERIFY2(result.err.contains("logging to " + path), qPrintable(result.err));
+
+        const char separator = semicolon ? ';' : ',';
+        const LogFile log = readLog(path);
+        QVERIFY(log.endsWithLineEnd);
+        QCOMPARE(log.lines.size(), 1 + 4);
+        QVERIFY(log.lines[0].startsWith(semicolon ? "PC date;PC time; Hs;Hi;" : "PC date,PC time, Hs,Hi,"));
+        for (qsizetype row = 1; row < log.lines.size(); ++row) {
+            QCOMPARE(log.lines[row].split(separator).size(), 29);
+            QVERIFY(rowTime(log.lines[row], separator).isValid());
+            if (row > 1)
+                QCOMPARE(rowTime(log.lines[row - 1], separator).secsTo(rowTime(log.lines[row], separator)), 1);
+        }
+        const LogFile raw = readLog(LogFamily::companion(path));
+        QCOMPARE(raw.lines.size(), 1 + 4);
+        QCOMPARE(raw.lines[4].split(separator).size(), 19);
+    }
+
+    // The validation value set, after the five writer calls the sensor needs to settle.
+    void logValidationValueSet()
+    {
+        const QString path = dir.filePath("validation.csv");
+        const Run result = run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--validation", "--count", "7"});
+        QCOMPARE(result.exitCode, 0);
+        const LogFile log = readLog(path);
+        QCOMPARE(log.lines.size(), 1 + 2);
+        QVERIFY(log.lines[0].contains(",Normalized viscosity,"));
+        QCOMPARE(log.lines[1].split(',').size(), 20);
+        QCOMPARE(rowTime(log.lines[1], ',').secsTo(rowTime(log.lines[2], ',')), 1);
+    }
+
+    // Stopped before a period of an hour ends: the header only, no row of a partial mean.
+    void logWritesNoUnfinishedPeriod()
+    {
+        const QString path = dir.filePath("hourly.csv");
+        const Run result = run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--period", "3600", "--count", "2"});
+        QCOMPARE(result.exitCode, 0);
+        const LogFile log = readLog(path);
+        QVERIFY(log.lines.value(0).startsWith("PC date,PC time, Hs,"));
+        // Unless the run happened to cross a full hour, which ends a period.
+        for (const QByteArray& row : log.lines.mid(1))
+            QVERIFY2(row.split(',').value(1).endsWith(":00:00"), row.constData());
+    }
+
+    // SIGINT and SIGTERM end the run after the write in progress: exit 0, every row complete.
+    void logEndsCleanlyOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void logEndsCleanlyOnSignal()
+    {
+        QFETCH(int, signal);
+        const QString path = dir.filePath(QString("signal-%1.csv").arg(signal));
+        QProcess process;
+        process.start(logCli, {"log", "--tcp", tcpArgument(), "--file", path});
+        QVERIFY(process.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(readLog(path).lines.size() >= 3, 30000);
+        if (signal == SIGTERM)
+            process.terminate();
+        else
+            QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        const LogFile log = readLog(path);
+        QVERIFY(log.endsWithLineEnd);
+        QVERIFY(log.lines.size() >= 3);
+        for (const QByteArray& row : log.lines.mid(1))
+            QCOMPARE(row.split(',').size(), 29);
+    }
+
+    // Rows that never reach their file: said on standard error, exit 1.
+    void logReportsLostRows()
+    {
+        const QString path = dir.filePath("a-folder.csv");
+        QVERIFY(QDir().mkpath(path));
+        const Run result = run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", "1"});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains("1 row lost"), qPrintable(result.err));
+        QVERIFY(result.err.contains("Could not write to the log file"));
+    }
+
+    void logDeviceThatNeverAnswers()
+    {
+        QVERIFY(sim->command("silent on"));
+        const QString path = dir.filePath("silent.csv");
+        const Run result = run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", "1"});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.err.contains("no complete answer"));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void logUnreachableDevice()
+    {
+        const QString path = dir.filePath("unreachable.csv");
+        const Run result = run(logCli, {"log", "--rtu", "/dev/nimbo-no-such-port", "--file", path, "--count", "1"});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.err.contains("cannot connect"));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void logBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QString file = "never-written.csv";
+        QTest::newRow("no file") << QStringList{"log", "--tcp", "h"};
+        QTest::newRow("file without value") << QStringList{"log", "--tcp", "h", "--file"};
+        QTest::newRow("period 7") << QStringList{"log", "--tcp", "h", "--file", file, "--period", "7"};
+        QTest::newRow("period 0") << QStringList{"log", "--tcp", "h", "--file", file, "--period", "0"};
+        QTest::newRow("period text") << QStringList{"log", "--tcp", "h", "--file", file, "--period", "1m"};
+        QTest::newRow("no connection") << QStringList{"log", "--file", file};
+        QTest::newRow("bad count") << QStringList{"log", "--tcp", "h", "--file", file, "--count", "-1"};
+        QTest::newRow("no password option") << QStringList{"log", "--tcp", "h", "--file", file, "--password", "LEVEL5"};
+    }
+    void logBadArguments()
+    {
+        QFETCH(QStringList, arguments);
+        const Run result = run(logCli, arguments);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("usage: nimbo-cli log"), qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+        QVERIFY(!QFile::exists("never-written.csv"));
     }
 };
 

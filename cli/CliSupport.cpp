@@ -1,0 +1,108 @@
+#include "CliSupport.h"
+
+#include "Client.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <thread>
+
+namespace cli {
+
+std::atomic<bool> interrupted{false};
+
+namespace {
+
+void onSignal(int) { interrupted = true; }
+
+// Collects a text until its flush and writes it to standard error as one line.
+class LinePerFlush : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            pending_ += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize size) override
+    {
+        pending_.append(text, size_t(size));
+        return size;
+    }
+    int sync() override
+    {
+        if (pending_.empty())
+            return 0;
+        if (pending_.back() != '\n')
+            pending_ += '\n';
+        std::fwrite(pending_.data(), 1, pending_.size(), stderr);
+        std::fflush(stderr);
+        pending_.clear();
+        return 0;
+    }
+
+private:
+    std::string pending_;
+};
+
+}  // namespace
+
+void routeConsoleToStandardError()
+{
+    static LinePerFlush lines;
+    std::cout.flush();
+    std::cout.rdbuf(&lines);
+}
+
+void installInterruptHandlers()
+{
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+
+bool sleepUntil(Clock::time_point deadline, const std::atomic<bool>& stop)
+{
+    while (!stop && !interrupted && Clock::now() < deadline)
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(deadline - Clock::now(), std::chrono::milliseconds(100)));
+    return !stop && !interrupted;
+}
+
+QString where(const PollOptions& options)
+{
+    return options.useTcp() ? options.tcpHost + ":" + options.tcpPort : options.rtuDevice;
+}
+
+bool connect(Client& client, const PollOptions& options)
+{
+    if (options.useTcp()) {
+        client.unit = options.unit;
+        client.connect_tcp(options.tcpHost, options.tcpPort);
+    } else {
+        client.connect(options.unit, options.rtuDevice);
+    }
+    if (!client.connected) {
+        std::cerr << "nimbo-cli: cannot connect to " << where(options).toStdString() << '\n';
+        return false;
+    }
+    if (!options.useTcp())
+        client.flush();  // bytes left on the line from before
+    return true;
+}
+
+GuiDateTime now_GUI_datetime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%Y:%m:%d", &local);
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return {QString::fromLatin1(date), QString::fromLatin1(time)};
+}
+
+}  // namespace cli

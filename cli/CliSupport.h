@@ -1,0 +1,39 @@
+#pragma once
+#include "GuiDateTime.h"
+#include "PollOptions.h"
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+
+class Client;
+
+// What the poll and log commands share: the interrupt flag, the waits and the connection.
+namespace cli {
+
+using Clock = std::chrono::steady_clock;
+
+// Makes std::cout, where the client and the log writer print their console texts, write to standard
+// error, one line per text: those texts carry no line break of their own, as the tool's console
+// makes a paragraph of each. Standard output stays free for the poll command's JSON lines.
+void routeConsoleToStandardError();
+
+// Set by SIGINT and SIGTERM once installInterruptHandlers() ran.
+extern std::atomic<bool> interrupted;
+void installInterruptHandlers();
+
+// Sleeps until `deadline` in short steps, so that `stop` (or an interrupt) ends the wait promptly.
+// False when the wait ended early.
+bool sleepUntil(Clock::time_point deadline, const std::atomic<bool>& stop);
+
+// "HOST:PORT" or the serial device, for messages.
+QString where(const PollOptions& options);
+// Connects the client as the options say; on failure prints why and returns false.
+bool connect(Client& client, const PollOptions& options);
+
+// The PC clock texts of a provider tick, made as the tool's provider thread makes them
+// (PollingThread::now_GUI_datetime, which the command line does not link): localtime_r rather
+// than a QDateTime conversion, which re-reads the time zone at every call.
+GuiDateTime now_GUI_datetime();
+
+}  // namespace cli
