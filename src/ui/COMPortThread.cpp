@@ -3,10 +3,7 @@
 #include <QSerialPortInfo>
 #include <chrono>
 
-COMPortThread::COMPortThread(QObject* parent)
-    : QThread(parent), initialPorts(listPorts()), knownTexts(sortedTexts(initialPorts))
-{
-}
+COMPortThread::COMPortThread(QObject* parent) : QThread(parent) {}
 
 COMPortThread::~COMPortThread()
 {
@@ -58,12 +55,12 @@ bool COMPortThread::waitPeriod()
 
 void COMPortThread::run()
 {
-    while (waitPeriod()) {
+    do {
         const ComPortList ports = listPorts();
         QStringList texts = sortedTexts(ports);
         if (texts == knownTexts)
             continue;
         knownTexts = std::move(texts);
         emit COM_signal(ports);
-    }
+    } while (waitPeriod());
 }
