@@ -7,6 +7,7 @@
 #include "ImagePath.h"
 #include "InMain.h"
 #include "Language.h"
+#include "LineLabel.h"
 #include "LoginPage.h"
 #include "Logos.h"
 #include "Menu.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -120,9 +122,10 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     restoreGeometry();
     setWindowIcon(QIcon(ImagePath::file(logos.icon_picture)));
 
+    // Nothing is remembered until the credential store answers (rememberPasswords): waiting for
+    // it here would hold back the first paint by a D-Bus round trip, or for good when it is locked.
+    client.set_raw_passwords({}, {});
     credentials_ = std::make_unique<CredentialStore>(settingsApplication(distributor));
-    const CredentialStore::Passwords remembered = credentials_->load(*settings);
-    client.set_raw_passwords(remembered.gui, remembered.level0);
 
     connectionFrame = new ConnectionFrame(client, nullptr, durations.login);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, &NimboGUI::accept);
@@ -150,6 +153,9 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
 
     check_ID = new CheckID(*outputNumerical, this, durations.identityStartDelay, durations.identityCheckPeriod);
     connect(check_ID, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
+
+    credentials_->loadAsync(*settings, this,
+                            [this](const CredentialStore::Passwords& stored) { rememberPasswords(stored); });
 }
 
 NimboGUI::~NimboGUI()
@@ -252,6 +258,23 @@ void NimboGUI::checking_ID(bool sameDevice)
     connectionFrame->logout(langua.translate("ErrWrongNimbo"));
 }
 
+void NimboGUI::rememberPasswords(const CredentialStore::Passwords& stored)
+{
+    stored_ = stored;
+    const auto [gui, level0] = client.get_raw_passwords();
+    // A level-0 login that ended meanwhile set the passwords it used: those are newer.
+    if (gui.isEmpty() && level0.isEmpty())
+        client.set_raw_passwords(stored.gui, stored.level0);
+    // What the user typed meanwhile, or a login under way, keeps its passwords.
+    QLineEdit* guiBox = connectionFrame->GUIPasswordBox->lineEdit;
+    QLineEdit* levelBox = connectionFrame->levelPasswordBox->lineEdit;
+    if (guiBox->isModified() || levelBox->isModified() || !guiBox->text().isEmpty() || !levelBox->text().isEmpty()
+        || connectionFrame->login_OK || connectionFrame->session().attemptRunning())
+        return;
+    guiBox->setText(stored.gui.trimmed());
+    levelBox->setText(stored.level0.trimmed());
+}
+
 void NimboGUI::saveSettings()
 {
     settings->setValue("window size", size());
@@ -260,7 +283,12 @@ void NimboGUI::saveSettings()
     settings->setValue("CommunicationType", langua.current_connection_type.load());
     settings->sync();
     const auto [gui, level0] = client.get_raw_passwords();
-    credentials_->save({gui, level0});
+    const CredentialStore::Passwords current{gui, level0};
+    // Unchanged passwords need no write; neither do none at all while the store never answered,
+    // which would erase what it holds.
+    if (stored_ ? current == *stored_ : current == CredentialStore::Passwords{})
+        return;
+    credentials_->save(current, std::chrono::seconds(5));
 }
 
 void NimboGUI::closeEvent(QCloseEvent* event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "CredentialStore.h"
 #include "LoginSession.h"
 
 #include <QMainWindow>
@@ -8,11 +9,11 @@
 #include <QSettings>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class CheckID;
 class Client;
 class ConnectionFrame;
-class CredentialStore;
 class InMain;
 class Language;
 class LoginPage;
@@ -75,8 +76,12 @@ private:
     void restoreGeometry();
     void buildTabs();
     void saveSettings();
+    // The credential store's answer: the remembered passwords go to the client and, unless the
+    // user typed meanwhile, into the password boxes.
+    void rememberPasswords(const CredentialStore::Passwords& stored);
 
     int distributor_;
     std::unique_ptr<CredentialStore> credentials_;
+    std::optional<CredentialStore::Passwords> stored_;  // what the store held, once it answered
     std::unique_ptr<TextRedirecor> redirector_;
 };

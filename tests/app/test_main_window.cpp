@@ -1,21 +1,33 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
+#include "CredentialStore.h"
 #include "Language.h"
+#include "LineLabel.h"
 #include "NimboGUI.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+using namespace std::chrono_literals;
+}
+
 class TestMainWindow : public QObject {
     Q_OBJECT
     QTemporaryDir configDir;
 
     QSettings store() { return QSettings(NimboGUI::settingsOrganisation(1), NimboGUI::settingsApplication(1)); }
+    // A password pair in the keyring under the tool's own name, as a former run left it.
+    bool storePasswords(const CredentialStore::Passwords& passwords)
+    {
+        return CredentialStore(NimboGUI::settingsApplication(1)).save(passwords, 30s);
+    }
     void clearStore()
     {
         QSettings s(NimboGUI::settingsOrganisation(1), NimboGUI::settingsApplication(1));
@@ -208,6 +220,56 @@ private slots:
                  Language::instance().translate("ErrWrongNimbo"));
         QCOMPARE(window.connectionFrame->loginButton->text(), Language::instance().translate("Login"));
         QVERIFY(!Client::instance().connected);
+    }
+
+    void rememberedPasswordsArriveWithoutHoldingTheWindow()
+    {
+        if (!storePasswords({"abc123", "LEVEL0"}))
+            QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
+        Client::instance().set_raw_passwords("stale1", "stale2");
+        NimboGUI window(*qApp, 1);
+        QLineEdit* gui = window.connectionFrame->GUIPasswordBox->lineEdit;
+        QLineEdit* level = window.connectionFrame->levelPasswordBox->lineEdit;
+        // The window is there before the store has answered...
+        QVERIFY(gui->text().isEmpty());
+        QCOMPARE(Client::instance().get_raw_passwords().gui, QString());
+        // ...and its answer fills the boxes.
+        QTRY_COMPARE_WITH_TIMEOUT(gui->text(), QString("abc123"), 30000);
+        QCOMPARE(level->text(), QString("LEVEL0"));
+        QCOMPARE(Client::instance().get_raw_passwords().gui, QString("abc123"));
+        QCOMPARE(Client::instance().get_raw_passwords().level0, QString("LEVEL0"));
+        QVERIFY(storePasswords({}));
+    }
+
+    void typedPasswordsOutliveTheStoresAnswer()
+    {
+        if (!storePasswords({"abc123", "LEVEL0"}))
+            QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
+        NimboGUI window(*qApp, 1);
+        QLineEdit* gui = window.connectionFrame->GUIPasswordBox->lineEdit;
+        QLineEdit* level = window.connectionFrame->levelPasswordBox->lineEdit;
+        QTest::keyClicks(gui, "typed1");
+        QTRY_COMPARE_WITH_TIMEOUT(Client::instance().get_raw_passwords().gui, QString("abc123"), 30000);
+        QCOMPARE(gui->text(), QString("typed1"));
+        QVERIFY(level->text().isEmpty());
+        QVERIFY(storePasswords({}));
+    }
+
+    void passwordsOfALoginAreKeptAtClose()
+    {
+        if (!storePasswords({"abc123", "LEVEL0"}))
+            QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
+        {
+            NimboGUI window(*qApp, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(Client::instance().get_raw_passwords().gui, QString("abc123"), 30000);
+            Client::instance().set_raw_passwords("newgui", "NEWLVL");  // a level-0 login
+            window.close();
+        }
+        QSettings settings(configDir.filePath("after-close.ini"), QSettings::IniFormat);
+        const auto kept = CredentialStore(NimboGUI::settingsApplication(1)).load(settings, 30s);
+        QCOMPARE(kept.gui, QString("newgui"));
+        QCOMPARE(kept.level0, QString("NEWLVL"));
+        QVERIFY(storePasswords({}));
     }
 
     void languageRefreshRetitles()
