@@ -103,7 +103,8 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
       logos(Logos::instance(distributor)),
       settings(std::make_unique<QSettings>(settingsOrganisation(distributor), settingsApplication(distributor))),
       client(Client::instance()),
-      distributor_(distributor)
+      distributor_(distributor),
+      credentialWriteBound_(durations.credentialWriteBound)
 {
     readLanguageAndConnectionType();
 
@@ -288,7 +289,8 @@ void NimboGUI::saveSettings()
     // which would erase what it holds.
     if (stored_ ? current == *stored_ : current == CredentialStore::Passwords{})
         return;
-    credentials_->save(current, std::chrono::seconds(5));
+    // Bounded: a locked store would otherwise hold the closing window.
+    credentials_->save(current, credentialWriteBound_);
 }
 
 void NimboGUI::closeEvent(QCloseEvent* event)

@@ -30,6 +30,9 @@ struct SessionDurations {
     LoginDurations login;
     std::chrono::milliseconds identityStartDelay{10000};  // the output page sees the serial first
     std::chrono::milliseconds identityCheckPeriod{500};   // twice per snapshot
+    // How long closing waits for the credential store to keep the passwords: a healthy store
+    // answers in milliseconds, a locked one perhaps never, and the window should be gone within 1 s.
+    std::chrono::milliseconds credentialWriteBound{800};
 };
 
 // The main window: owns the client, the connection panel, the six tab pages, the console
@@ -81,6 +84,7 @@ private:
     void rememberPasswords(const CredentialStore::Passwords& stored);
 
     int distributor_;
+    std::chrono::milliseconds credentialWriteBound_;
     std::unique_ptr<CredentialStore> credentials_;
     std::optional<CredentialStore::Passwords> stored_;  // what the store held, once it answered
     std::unique_ptr<TextRedirecor> redirector_;

@@ -3,20 +3,50 @@
 #include "CredentialStore.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "Menu.h"
 #include "NimboGUI.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
+#include <iostream>
 
 namespace {
 using namespace std::chrono_literals;
+const QString couldNotRemember = "The passwords could not be remembered";
+
+// Child mode, run inside a private session with a locked keyring: closes a main window whose
+// passwords must be written and tells on standard error how long the close took and whether the
+// console said the passwords were not remembered.
+int closeWithLockedStore(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir configDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+    auto window = std::make_unique<NimboGUI>(app, 1);
+    window->show();
+    Client::instance().set_raw_passwords("abc123", "LEVEL0");  // as a level-0 login leaves them
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    const qint64 closeMs = clock.elapsed();
+    // The console line reaches the console box through the GUI thread's executor.
+    QTextEdit* console = window->menu->debugOutput;
+    const bool said = QTest::qWaitFor([&] { return console->toPlainText().contains(couldNotRemember); }, 30000);
+    std::cerr << "close_ms=" << closeMs << " said=" << said << std::endl;
+    return 0;
 }
+}  // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -260,7 +290,9 @@ private slots:
         if (!storePasswords({"abc123", "LEVEL0"}))
             QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
         {
-            NimboGUI window(*qApp, 1);
+            SessionDurations durations;
+            durations.credentialWriteBound = 30s;  // a busy machine must not lose the write here
+            NimboGUI window(*qApp, 1, durations);
             QTRY_COMPARE_WITH_TIMEOUT(Client::instance().get_raw_passwords().gui, QString("abc123"), 30000);
             Client::instance().set_raw_passwords("newgui", "NEWLVL");  // a level-0 login
             window.close();
@@ -270,6 +302,39 @@ private slots:
         QCOMPARE(kept.gui, QString("newgui"));
         QCOMPARE(kept.level0, QString("NEWLVL"));
         QVERIFY(storePasswords({}));
+    }
+
+    void closeWithALockedKeyringDoesNotWaitForIt_data()
+    {
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("unlock prompt fails") << false;
+        QTest::newRow("unlock prompt nobody answers") << true;
+    }
+    void closeWithALockedKeyringDoesNotWaitForIt()
+    {
+        QFETCH(bool, unanswered);
+        if (QStandardPaths::findExecutable("dbus-run-session").isEmpty()
+            || QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+            QSKIP("dbus-run-session and gnome-keyring-daemon are needed for a locked keyring");
+        if (unanswered && QStandardPaths::findExecutable("Xvfb").isEmpty())
+            QSKIP("Xvfb is needed to show the unlock prompt that nobody answers");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NIMBO_TEST_CHILD", "locked-close");
+        if (unanswered)
+            env.insert("NIMBO_UNANSWERED_PROMPT", "1");
+        child.setProcessEnvironment(env);
+        child.start("dbus-run-session", {"--", "bash", QString(NIMBO_SOURCE_DIR) + "/tests/app/with-locked-keyring.sh",
+                                         QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(180000));
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QCOMPARE(child.exitCode(), 0);
+        const QRegularExpressionMatch report = QRegularExpression("close_ms=(\\d+) said=(\\d)").match(err);
+        QVERIFY2(report.hasMatch(), qPrintable(err));
+        // The close returns and says so; how quickly is the benchmark's business, not this test's.
+        QVERIFY2(report.captured(2) == "1", qPrintable(err));
+        QVERIFY2(report.captured(1).toInt() < 20000, qPrintable(err));
+        qInfo("close with a locked keyring took %s ms", qPrintable(report.captured(1)));
     }
 
     void languageRefreshRetitles()
@@ -283,5 +348,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char** argv)
+{
+    if (qgetenv("NIMBO_TEST_CHILD") == "locked-close")
+        return closeWithLockedStore(argc, argv);
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_main_window.moc"
