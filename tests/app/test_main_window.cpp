@@ -3,6 +3,7 @@
 #include "CredentialStore.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LoginPage.h"
 #include "Menu.h"
 #include "NimboGUI.h"
 
@@ -68,6 +69,7 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase()
     {
+        QStandardPaths::setTestModeEnabled(true);  // keeps the rendered-image cache out of the user's own
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
     }
@@ -335,6 +337,22 @@ private slots:
         QVERIFY2(report.captured(2) == "1", qPrintable(err));
         QVERIFY2(report.captured(1).toInt() < 20000, qPrintable(err));
         qInfo("close with a locked keyring took %s ms", qPrintable(report.captured(1)));
+    }
+
+    void loginImagesAreRenderedOnce()
+    {
+        QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
+        QVERIFY(cache.removeRecursively());
+        QImage first;
+        {
+            NimboGUI window(*qApp, 1);
+            first = window.loginpage->logoLabel->pixmap().toImage();
+        }
+        QVERIFY(!first.isNull());
+        // The blank image, the logo and the device picture, rendered once and kept.
+        QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 3);
+        NimboGUI again(*qApp, 1);
+        QCOMPARE(again.loginpage->logoLabel->pixmap().toImage().convertToFormat(first.format()), first);
     }
 
     void languageRefreshRetitles()
