@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileSystemWatcher>
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
@@ -92,6 +93,17 @@ COMPortThread::COMPortThread(QObject* parent, Options options) : QThread(parent)
 COMPortThread::~COMPortThread()
 {
     stop();
+}
+
+std::function<QStringList()> COMPortThread::kernelTtyNames()
+{
+#ifdef Q_OS_LINUX
+    return [] {
+        return QDir(QStringLiteral("/sys/class/tty")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+#else
+    return {};
+#endif
 }
 
 ComPortList COMPortThread::listPorts()
@@ -190,7 +202,19 @@ void COMPortThread::run()
     if (!deviceEvents) {
         if (!options_.deviceFolder.isEmpty() && folder.addPath(options_.deviceFolder))
             connect(&folder, &QFileSystemWatcher::directoryChanged, settle, qOverload<>(&QTimer::start));
-        connect(&fallback, &QTimer::timeout, &watchContext, [this] { rescan(); });
+        if (options_.deviceNames)
+            knownDeviceNames = options_.deviceNames();
+        // Without names to compare (no /sys) every check lists.
+        const bool compareNames = !knownDeviceNames.isEmpty();
+        connect(&fallback, &QTimer::timeout, &watchContext, [this, compareNames] {
+            if (compareNames) {
+                QStringList names = options_.deviceNames();
+                if (names == knownDeviceNames)
+                    return;
+                knownDeviceNames = std::move(names);
+            }
+            rescan();
+        });
         fallback.start(options_.fallbackPeriod);
     }
 

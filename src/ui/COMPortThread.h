@@ -18,8 +18,8 @@ class QTimer;
 // it changed, so an adapter plugged in or pulled out shows up (or disappears) in the port
 // drop-down without a restart. Listing every port costs tens of milliseconds, so the watch does
 // not poll: on Linux it listens to udev (subsystem "tty"), on Windows to WM_DEVICECHANGE. Where
-// udev is not running it watches the device folder and, as a last resort, lists the ports again
-// after a long period.
+// udev is not running it watches the device folder and, as a last resort, looks at the kernel's
+// tty devices every half minute.
 class COMPortThread : public QThread {
     Q_OBJECT
 public:
@@ -30,9 +30,11 @@ public:
         QString deviceFolder = QStringLiteral("/dev");
         // Whether to ask the system for device events at all (udev, WM_DEVICECHANGE).
         bool deviceEvents = true;
-        // Listing period when no device events can be had: long, as each listing costs tens of
-        // milliseconds and the device folder usually tells sooner.
-        std::chrono::milliseconds fallbackPeriod{60000};
+        // Check period when no device events can be had.
+        std::chrono::milliseconds fallbackPeriod{30000};
+        // The periodic check lists the ports only when these names changed: the kernel's tty
+        // devices read in microseconds, a listing costs tens of milliseconds. Empty: always list.
+        std::function<QStringList()> deviceNames = kernelTtyNames();
     };
 
     explicit COMPortThread(QObject* parent = nullptr) : COMPortThread(parent, Options{}) {}
@@ -51,6 +53,8 @@ public:
     bool usesUdev() const { return udevActive; }
 
     static ComPortList listPorts();
+    // The entries of /sys/class/tty on Linux; elsewhere none.
+    static std::function<QStringList()> kernelTtyNames();
     static QStringList sortedTexts(const ComPortList& ports);
 
 signals:
@@ -65,6 +69,7 @@ private:
 
     Options options_;
     QStringList knownTexts;  // the watch thread's own once started
+    QStringList knownDeviceNames;  // likewise
     std::atomic<bool> running{false};
     std::atomic<bool> udevActive{false};
     std::mutex contextMutex;

@@ -481,6 +481,44 @@ private slots:
         options.deviceEvents = false;
         options.deviceFolder.clear();
         options.fallbackPeriod = std::chrono::milliseconds(50);
+        QStringList kernelNames = {"console", "ttyS0"};
+        int checks = 0;
+        std::mutex namesMutex;
+        options.deviceNames = [&] {
+            std::lock_guard<std::mutex> guard(namesMutex);
+            ++checks;
+            return kernelNames;
+        };
+        const auto checked = [&] {
+            std::lock_guard<std::mutex> guard(namesMutex);
+            return checks;
+        };
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.startWatch();
+        QTRY_COMPARE(table.listings(), 1);
+        // Unchanged kernel devices: the periodic check does not list.
+        table.set(twoPorts);
+        QTRY_VERIFY(checked() >= 4);
+        QCOMPARE(table.listings(), 1);
+        QVERIFY(reports.lists.isEmpty());
+        {
+            std::lock_guard<std::mutex> guard(namesMutex);
+            kernelNames.append("ttyUSB0");  // an adapter plugged in
+        }
+        QTRY_COMPARE(reports.lists.size(), 1);
+        QCOMPARE(reports.lists[0], twoPorts);
+    }
+
+    void portWatchChecksPeriodicallyWithoutKernelNames()
+    {
+        PortTable table;
+        COMPortThread::Options options;
+        options.list = [&table] { return table.list(); };
+        options.deviceEvents = false;
+        options.deviceFolder.clear();
+        options.deviceNames = {};
+        options.fallbackPeriod = std::chrono::milliseconds(50);
         COMPortThread watch(nullptr, options);
         PortReports reports(watch);
         watch.startWatch();
