@@ -2,52 +2,20 @@
 
 #include "ConnectionFrame.h"
 #include "Defines.h"
-#include "ImagePath.h"
 #include "Language.h"
 #include "Logos.h"
+#include "RenderedImage.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
-// Rendering an SVG costs milliseconds at every start, so each image is rendered once and kept as
-// a PNG in the user's cache folder, keyed by the image file's path, size and time: a changed image
-// is rendered afresh. A cache that cannot be written only costs the rendering again.
-QPixmap renderedImage(const QString& image)
-{
-    const QFileInfo source(ImagePath::file(image));
-    if (!source.isFile())
-        return {};  // a missing image leaves the label empty
-    const QByteArray identity = source.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(source.size()) + '\n'
-        + QByteArray::number(source.lastModified().toMSecsSinceEpoch());
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images";
-    const QString cached =
-        folder + '/' + QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex()) + ".png";
-    QPixmap pixmap;
-    if (pixmap.load(cached, "PNG"))
-        return pixmap;
-    pixmap.load(source.absoluteFilePath());
-    if (pixmap.isNull() || !QDir().mkpath(folder))
-        return pixmap;
-    // Written aside and renamed, so another instance never reads half a file.
-    QSaveFile file(cached);
-    if (file.open(QIODevice::WriteOnly) && pixmap.save(&file, "PNG"))
-        file.commit();
-    return pixmap;
-}
-
 QLabel* imageLabel(const QString& image, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(renderedImage(image));
+    label->setPixmap(RenderedImage::pixmap(image));  // a missing image leaves it empty
     return label;
 }
 

@@ -8,6 +8,7 @@
 #include "NotificationLabel.h"
 #include "PasswordEdit.h"
 #include "RecordingController.h"
+#include "RenderedImage.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -564,6 +566,32 @@ private slots:
         const bool none = COMPortThread::listPorts().isEmpty();
         QTRY_COMPARE(reports.lists.isEmpty(), none);
         watch.stop();
+    }
+
+    void renderedImagesAreKeptAndFollowTheirFile()
+    {
+        QStandardPaths::setTestModeEnabled(true);  // keeps the cache out of the user's own
+        QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
+        QVERIFY(cache.removeRecursively());
+        const QString name = "rendered_test.svg";
+        const auto writeImage = [&](const char* colour, int size) {
+            QFile file(ImagePath::file(name));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + QByteArray::number(size)
+                       + "\" height=\"10\"><rect width=\"100%\" height=\"100%\" fill=\"" + colour + "\"/></svg>");
+        };
+        writeImage("red", 10);
+        const QPixmap red = RenderedImage::pixmap(name);
+        QCOMPARE(red.toImage().pixelColor(5, 5), QColor(Qt::red));
+        QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 1);
+        QCOMPARE(RenderedImage::pixmap(name).toImage().pixelColor(5, 5), QColor(Qt::red));  // from the cache
+        writeImage("blue", 12);  // a changed image is rendered afresh
+        const QPixmap blue = RenderedImage::pixmap(name);
+        QCOMPARE(blue.width(), 12);
+        QCOMPARE(blue.toImage().pixelColor(5, 5), QColor(Qt::blue));
+        QVERIFY(RenderedImage::pixmap("no_such_image.svg").isNull());
+        QVERIFY(QFile::remove(ImagePath::file(name)));
+        QStandardPaths::setTestModeEnabled(false);
     }
 
     void debugWindowFrame()
