@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -155,6 +156,27 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     check_ID = new CheckID(*outputNumerical, this, durations.identityStartDelay, durations.identityCheckPeriod);
     connect(check_ID, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
 
+    // A window that is not shown asks the store at once; a shown one after its first paint.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            requestStoredPasswords();
+    });
+}
+
+bool NimboGUI::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !passwordsRequested_)
+        QTimer::singleShot(0, this, &NimboGUI::requestStoredPasswords);
+    return QMainWindow::event(event);
+}
+
+void NimboGUI::requestStoredPasswords()
+{
+    // Starting the first job costs synchronous D-Bus look-ups (which store, which bus), which the
+    // first paint should not wait for.
+    if (passwordsRequested_)
+        return;
+    passwordsRequested_ = true;
     credentials_->loadAsync(*settings, this,
                             [this](const CredentialStore::Passwords& stored) { rememberPasswords(stored); });
 }

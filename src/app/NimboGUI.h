@@ -73,6 +73,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void readLanguageAndConnectionType();
@@ -82,10 +83,12 @@ private:
     // The credential store's answer: the remembered passwords go to the client and, unless the
     // user typed meanwhile, into the password boxes.
     void rememberPasswords(const CredentialStore::Passwords& stored);
+    void requestStoredPasswords();
 
     int distributor_;
     std::chrono::milliseconds credentialWriteBound_;
     std::unique_ptr<CredentialStore> credentials_;
     std::optional<CredentialStore::Passwords> stored_;  // what the store held, once it answered
+    bool passwordsRequested_ = false;
     std::unique_ptr<TextRedirecor> redirector_;
 };

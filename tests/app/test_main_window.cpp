@@ -273,6 +273,17 @@ private slots:
         QVERIFY(storePasswords({}));
     }
 
+    void aShownWindowAsksTheStoreAfterItsFirstPaint()
+    {
+        if (!storePasswords({"abc123", "LEVEL0"}))
+            QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE_WITH_TIMEOUT(window.connectionFrame->GUIPasswordBox->lineEdit->text(), QString("abc123"), 30000);
+        QVERIFY(storePasswords({}));
+    }
+
     void typedPasswordsOutliveTheStoresAnswer()
     {
         if (!storePasswords({"abc123", "LEVEL0"}))
