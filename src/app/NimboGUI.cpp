@@ -4,7 +4,6 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "CredentialStore.h"
-#include "ImagePath.h"
 #include "InMain.h"
 #include "Language.h"
 #include "LineLabel.h"
@@ -12,6 +11,7 @@
 #include "Logos.h"
 #include "Menu.h"
 #include "OutputNumerical.h"
+#include "RenderedImage.h"
 #include "PlaceholderPage.h"
 #include "TextRedirecor.h"
 
@@ -122,7 +122,8 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     setCentralWidget(scroll);
 
     restoreGeometry();
-    setWindowIcon(QIcon(ImagePath::file(logos.icon_picture)));
+    // The kept rendering: showing the window would otherwise render the SVG at every start.
+    setWindowIcon(QIcon(RenderedImage::pixmap(logos.icon_picture)));
 
     // Nothing is remembered until the credential store answers (rememberPasswords): waiting for
     // it here would hold back the first paint by a D-Bus round trip, or for good when it is locked.

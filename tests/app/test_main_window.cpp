@@ -350,7 +350,7 @@ private slots:
         qInfo("close with a locked keyring took %s ms", qPrintable(report.captured(1)));
     }
 
-    void loginImagesAreRenderedOnce()
+    void windowImagesAreRenderedOnce()
     {
         QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
         QVERIFY(cache.removeRecursively());
@@ -360,10 +360,11 @@ private slots:
             first = window.loginpage->logoLabel->pixmap().toImage();
         }
         QVERIFY(!first.isNull());
-        // The blank image, the logo and the device picture, rendered once and kept.
-        QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 3);
+        // The window icon, the blank image, the logo and the device picture, rendered once and kept.
+        QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 4);
         NimboGUI again(*qApp, 1);
         QCOMPARE(again.loginpage->logoLabel->pixmap().toImage().convertToFormat(first.format()), first);
+        QVERIFY(!again.windowIcon().isNull());
     }
 
     void languageRefreshRetitles()
