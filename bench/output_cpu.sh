@@ -18,6 +18,13 @@ tool_pid=$!
 hz=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$tool_pid/stat"; }
+# One line per thread: id, name (Qt names threads after their class), CPU ticks so far.
+thread_ticks() {
+  for task in /proc/"$tool_pid"/task/*; do
+    awk -v id="${task##*/}" '{match($0, /\(.*\)/); name = substr($0, RSTART + 1, RLENGTH - 2); gsub(/ /, "_", name);
+      $0 = substr($0, RSTART + RLENGTH); print id, name, $12 + $13}' "$task/stat" 2>/dev/null
+  done | sort
+}
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$tool_pid/status"; }
 wait_mark() { until grep -qx "$1" "$work/marks"; do
   if ! kill -0 "$tool_pid" 2>/dev/null; then echo "tool ended early: $(cat "$work/marks")"; exit 1; fi
@@ -26,21 +33,21 @@ wait_mark() { until grep -qx "$1" "$work/marks"; do
 phase_run() {
   local start_mark=$1 end_mark=$2 name=$3
   wait_mark "$start_mark"
-  local t0 c0 t1 c1; t0=$(date +%s%N); c0=$(cpu_ticks)
+  local t0 c0 t1 c1; t0=$(date +%s%N); c0=$(cpu_ticks); thread_ticks > "$work/threads0_$name"
   : > "$work/rss_$name"
   while ! grep -qx "$end_mark" "$work/marks"; do rss_kib >> "$work/rss_$name"; sleep 1; done
-  t1=$(date +%s%N); c1=$(cpu_ticks)
+  t1=$(date +%s%N); c1=$(cpu_ticks); thread_ticks > "$work/threads1_$name"
   awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" -v n="$name" \
     'BEGIN {s = ns / 1e9; printf "%-22s %6.1f s wall, %6.2f s CPU: %.3f %% of one core\n", n, s, c / hz, 100 * c / hz / s}'
   local first last
   first=$(head -n 10 "$work/rss_$name" | awk '{s += $1} END {printf "%.0f", s / NR}')
   last=$(tail -n 10 "$work/rss_$name" | awk '{s += $1} END {printf "%.0f", s / NR}')
   echo "  resident memory: first 10 s ${first} KiB, last 10 s ${last} KiB, change $((last - first)) KiB"
-  # Where the time went so far: the busiest threads (Qt names them after their class).
-  for task in /proc/"$tool_pid"/task/*; do
-    awk -v hz="$hz" '{match($0, /\(.*\)/); name = substr($0, RSTART + 1, RLENGTH - 2); $0 = substr($0, RSTART + RLENGTH);
-      printf "%.2f %s\n", ($12 + $13) / hz, name}' "$task/stat"
-  done | sort -rn | head -n 4 | awk '{printf "  thread %-16s %s s CPU since start\n", $2, $1}'
+  # Where the time of this phase went: the busiest threads. A thread that ended within the phase
+  # (the serial port watch at login) is not listed; its time is in the total above.
+  join "$work/threads0_$name" "$work/threads1_$name" \
+    | awk -v hz="$hz" '{printf "%.2f %s\n", ($5 - $3) / hz, $2}' | sort -rn | head -n 4 \
+    | awk '{printf "  thread %-16s %s s CPU in this phase\n", $2, $1}'
 }
 phase_run idle live "idle, not connected"
 phase_run live done "live, connected"

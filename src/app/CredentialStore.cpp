@@ -5,29 +5,41 @@
 #include <QEventLoop>
 #include <QSettings>
 #include <QTimer>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace {
-// A store that never answers (a locked keyring waiting for a prompt nobody sees) must not freeze
-// start-up or closing.
-constexpr int jobTimeoutMs = 5000;
-
-// Runs a keychain job to completion on a local event loop; false when it timed out.
-bool runJob(QKeychain::Job& job)
+// Jobs delete themselves once finished and only then (see the class comment).
+template <class JobType>
+JobType* newJob(const QString& service, const QString& key)
 {
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(jobTimeoutMs, &loop, &QEventLoop::quit);
-    job.start();
-    if (!finished)
-        loop.exec();
-    return finished;
+    auto* job = new JobType(service);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
 }
+
+void writeInBackground(const QString& service, const QString& key, const QString& value)
+{
+    auto* job = newJob<QKeychain::WritePasswordJob>(service, key);
+    job->setTextData(value);
+    job->start();
 }
+
+// Runs `loop` until `pending` reaches zero or `bound` passed; false on the timeout.
+bool waitBounded(QEventLoop& loop, const int& pending, std::chrono::milliseconds bound)
+{
+    if (pending == 0)
+        return true;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(bound);
+    loop.exec();
+    return pending == 0;
+}
+}  // namespace
 
 CredentialStore::CredentialStore(QString service) : service_(std::move(service)) {}
 
@@ -37,78 +49,91 @@ void CredentialStore::reportUnavailable(const QString& reason)
     if (warned_)
         return;
     warned_ = true;
-    custom_print("No credential store is reachable (" + reason
-                 + "); passwords will not be remembered.");
+    custom_print("No credential store is reachable (" + reason + "); passwords will not be remembered.");
 }
 
-CredentialStore::Outcome CredentialStore::read(const QString& key, QString& value)
+void CredentialStore::loadAsync(QSettings& settings, QObject* context,
+                                std::function<void(const Passwords&)> done)
 {
-    if (!available_)
-        return Outcome::Unavailable;
-    QKeychain::ReadPasswordJob job(service_);
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    if (!runJob(job)) {
-        reportUnavailable("no answer");
-        return Outcome::Unavailable;
-    }
-    switch (job.error()) {
-    case QKeychain::NoError:
-        value = job.textData();
-        return Outcome::Ok;
-    case QKeychain::EntryNotFound:
-        return Outcome::NotFound;
-    default:
-        reportUnavailable(job.errorString());
-        return Outcome::Unavailable;
-    }
-}
-
-CredentialStore::Outcome CredentialStore::write(const QString& key, const QString& value)
-{
-    if (!available_)
-        return Outcome::Unavailable;
-    QKeychain::WritePasswordJob job(service_);
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    job.setTextData(value);
-    if (!runJob(job)) {
-        reportUnavailable("no answer");
-        return Outcome::Unavailable;
-    }
-    if (job.error() != QKeychain::NoError) {
-        reportUnavailable(job.errorString());
-        return Outcome::Unavailable;
-    }
-    return Outcome::Ok;
-}
-
-CredentialStore::Passwords CredentialStore::load(QSettings& settings)
-{
-    Passwords passwords;
-    const std::pair<const QString*, QString*> entries[] = {
-        {&guiPasswordKey, &passwords.gui}, {&level0PasswordKey, &passwords.level0}};
-    for (const auto& [key, value] : entries) {
+    struct Reading {
+        Passwords passwords;
+        int pending = 0;
+        std::function<void(const Passwords&)> done;
+    };
+    auto reading = std::make_shared<Reading>();
+    reading->done = std::move(done);
+    const std::pair<const QString*, QString Passwords::*> entries[] = {
+        {&guiPasswordKey, &Passwords::gui}, {&level0PasswordKey, &Passwords::level0}};
+    for (const auto& [key, field] : entries) {
         if (settings.contains(*key)) {
             // Clear text left by an older version: take it over, then remove it from the settings
             // store even when no credential store is reachable, so it does not stay on disk.
-            *value = settings.value(*key).toString();
-            write(*key, *value);
+            reading->passwords.*field = settings.value(*key).toString();
+            writeInBackground(service_, *key, reading->passwords.*field);
             settings.remove(*key);
             continue;
         }
-        QString stored;
-        if (read(*key, stored) == Outcome::Ok)
-            *value = stored;
+        auto* job = newJob<QKeychain::ReadPasswordJob>(service_, *key);
+        ++reading->pending;
+        QObject::connect(job, &QKeychain::Job::finished, context, [this, reading, field = field](QKeychain::Job* finished) {
+            switch (finished->error()) {
+            case QKeychain::NoError:
+                reading->passwords.*field = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
+                break;
+            case QKeychain::EntryNotFound:
+                break;
+            default:
+                reportUnavailable(finished->errorString());
+                break;
+            }
+            if (--reading->pending == 0)
+                reading->done(reading->passwords);
+        });
+        job->start();
     }
     settings.sync();
-    return passwords;
+    if (reading->pending == 0)
+        QTimer::singleShot(0, context, [reading] { reading->done(reading->passwords); });
 }
 
-bool CredentialStore::save(const Passwords& passwords)
+CredentialStore::Passwords CredentialStore::load(QSettings& settings, std::chrono::milliseconds bound)
 {
-    return write(guiPasswordKey, passwords.gui) == Outcome::Ok
-        && write(level0PasswordKey, passwords.level0) == Outcome::Ok;
+    QEventLoop loop;
+    int pending = 1;
+    Passwords loaded;
+    loadAsync(settings, &loop, [&](const Passwords& passwords) {
+        loaded = passwords;
+        pending = 0;
+        loop.quit();
+    });
+    if (!waitBounded(loop, pending, bound))
+        reportUnavailable("no answer");
+    return loaded;
+}
+
+bool CredentialStore::save(const Passwords& passwords, std::chrono::milliseconds bound)
+{
+    QEventLoop loop;
+    int pending = 0;
+    QString refusal;
+    const std::pair<const QString*, const QString*> entries[] = {
+        {&guiPasswordKey, &passwords.gui}, {&level0PasswordKey, &passwords.level0}};
+    for (const auto& [key, value] : entries) {
+        auto* job = newJob<QKeychain::WritePasswordJob>(service_, *key);
+        job->setTextData(*value);
+        ++pending;
+        QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* finished) {
+            if (finished->error() != QKeychain::NoError && refusal.isEmpty())
+                refusal = finished->errorString();
+            if (--pending == 0)
+                loop.quit();
+        });
+        job->start();
+    }
+    if (!waitBounded(loop, pending, bound))
+        refusal = QStringLiteral("no answer within %1 ms").arg(bound.count());
+    if (refusal.isEmpty())
+        return true;
+    custom_print("The passwords could not be remembered (" + refusal + ").");
+    return false;
 }

@@ -4,13 +4,14 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "CredentialStore.h"
-#include "ImagePath.h"
 #include "InMain.h"
 #include "Language.h"
+#include "LineLabel.h"
 #include "LoginPage.h"
 #include "Logos.h"
 #include "Menu.h"
 #include "OutputNumerical.h"
+#include "RenderedImage.h"
 #include "PlaceholderPage.h"
 #include "TextRedirecor.h"
 
@@ -18,10 +19,12 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,7 +104,8 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
       logos(Logos::instance(distributor)),
       settings(std::make_unique<QSettings>(settingsOrganisation(distributor), settingsApplication(distributor))),
       client(Client::instance()),
-      distributor_(distributor)
+      distributor_(distributor),
+      credentialWriteBound_(durations.credentialWriteBound)
 {
     readLanguageAndConnectionType();
 
@@ -118,11 +122,13 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     setCentralWidget(scroll);
 
     restoreGeometry();
-    setWindowIcon(QIcon(ImagePath::file(logos.icon_picture)));
+    // The kept rendering: showing the window would otherwise render the SVG at every start.
+    setWindowIcon(QIcon(RenderedImage::pixmap(logos.icon_picture)));
 
+    // Nothing is remembered until the credential store answers (rememberPasswords): waiting for
+    // it here would hold back the first paint by a D-Bus round trip, or for good when it is locked.
+    client.set_raw_passwords({}, {});
     credentials_ = std::make_unique<CredentialStore>(settingsApplication(distributor));
-    const CredentialStore::Passwords remembered = credentials_->load(*settings);
-    client.set_raw_passwords(remembered.gui, remembered.level0);
 
     connectionFrame = new ConnectionFrame(client, nullptr, durations.login);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, &NimboGUI::accept);
@@ -150,6 +156,30 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
 
     check_ID = new CheckID(*outputNumerical, this, durations.identityStartDelay, durations.identityCheckPeriod);
     connect(check_ID, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
+
+    // A window that is not shown asks the store at once; a shown one after its first paint.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            requestStoredPasswords();
+    });
+}
+
+bool NimboGUI::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !passwordsRequested_)
+        QTimer::singleShot(0, this, &NimboGUI::requestStoredPasswords);
+    return QMainWindow::event(event);
+}
+
+void NimboGUI::requestStoredPasswords()
+{
+    // Starting the first job costs synchronous D-Bus look-ups (which store, which bus), which the
+    // first paint should not wait for.
+    if (passwordsRequested_)
+        return;
+    passwordsRequested_ = true;
+    credentials_->loadAsync(*settings, this,
+                            [this](const CredentialStore::Passwords& stored) { rememberPasswords(stored); });
 }
 
 NimboGUI::~NimboGUI()
@@ -252,6 +282,23 @@ void NimboGUI::checking_ID(bool sameDevice)
     connectionFrame->logout(langua.translate("ErrWrongNimbo"));
 }
 
+void NimboGUI::rememberPasswords(const CredentialStore::Passwords& stored)
+{
+    stored_ = stored;
+    const auto [gui, level0] = client.get_raw_passwords();
+    // A level-0 login that ended meanwhile set the passwords it used: those are newer.
+    if (gui.isEmpty() && level0.isEmpty())
+        client.set_raw_passwords(stored.gui, stored.level0);
+    // What the user typed meanwhile, or a login under way, keeps its passwords.
+    QLineEdit* guiBox = connectionFrame->GUIPasswordBox->lineEdit;
+    QLineEdit* levelBox = connectionFrame->levelPasswordBox->lineEdit;
+    if (guiBox->isModified() || levelBox->isModified() || !guiBox->text().isEmpty() || !levelBox->text().isEmpty()
+        || connectionFrame->login_OK || connectionFrame->session().attemptRunning())
+        return;
+    guiBox->setText(stored.gui.trimmed());
+    levelBox->setText(stored.level0.trimmed());
+}
+
 void NimboGUI::saveSettings()
 {
     settings->setValue("window size", size());
@@ -260,7 +307,13 @@ void NimboGUI::saveSettings()
     settings->setValue("CommunicationType", langua.current_connection_type.load());
     settings->sync();
     const auto [gui, level0] = client.get_raw_passwords();
-    credentials_->save({gui, level0});
+    const CredentialStore::Passwords current{gui, level0};
+    // Unchanged passwords need no write; neither do none at all while the store never answered,
+    // which would erase what it holds.
+    if (stored_ ? current == *stored_ : current == CredentialStore::Passwords{})
+        return;
+    // Bounded: a locked store would otherwise hold the closing window.
+    credentials_->save(current, credentialWriteBound_);
 }
 
 void NimboGUI::closeEvent(QCloseEvent* event)

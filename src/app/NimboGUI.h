@@ -1,4 +1,5 @@
 #pragma once
+#include "CredentialStore.h"
 #include "LoginSession.h"
 #include "PollingThread.h"
 
@@ -9,11 +10,11 @@
 #include <QSettings>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class CheckID;
 class Client;
 class ConnectionFrame;
-class CredentialStore;
 class InMain;
 class Language;
 class LoginPage;
@@ -31,6 +32,9 @@ struct SessionDurations {
     std::chrono::milliseconds identityStartDelay{10000};  // the output page sees the serial first
     std::chrono::milliseconds identityCheckPeriod{500};   // at most half the polling period
     PollingTiming polling;
+    // How long closing waits for the credential store to keep the passwords: a healthy store
+    // answers in milliseconds, a locked one perhaps never, and the window should be gone within 1 s.
+    std::chrono::milliseconds credentialWriteBound{800};
 };
 
 // The main window: owns the client, the connection panel, the six tab pages, the console
@@ -71,14 +75,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void readLanguageAndConnectionType();
     void restoreGeometry();
     void buildTabs();
     void saveSettings();
+    // The credential store's answer: the remembered passwords go to the client and, unless the
+    // user typed meanwhile, into the password boxes.
+    void rememberPasswords(const CredentialStore::Passwords& stored);
+    void requestStoredPasswords();
 
     int distributor_;
+    std::chrono::milliseconds credentialWriteBound_;
     std::unique_ptr<CredentialStore> credentials_;
+    std::optional<CredentialStore::Passwords> stored_;  // what the store held, once it answered
+    bool passwordsRequested_ = false;
     std::unique_ptr<TextRedirecor> redirector_;
 };

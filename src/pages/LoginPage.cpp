@@ -2,9 +2,9 @@
 
 #include "ConnectionFrame.h"
 #include "Defines.h"
-#include "ImagePath.h"
 #include "Language.h"
 #include "Logos.h"
+#include "RenderedImage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@ namespace {
 QLabel* imageLabel(const QString& image, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap(ImagePath::file(image)));  // a missing image leaves it empty
+    label->setPixmap(RenderedImage::pixmap(image));  // a missing image leaves it empty
     return label;
 }
 

@@ -4,27 +4,57 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 
-// Serial port watch: while nobody is logged in it lists the serial ports once a second and
-// reports the list whenever it changed, so an adapter plugged in or pulled out shows up (or
-// disappears) in the port drop-down without a restart.
+class QAbstractNativeEventFilter;
+class QObject;
+class QTimer;
+
+// Serial port watch: while nobody is logged in it lists the serial ports once at its start and
+// again whenever the system says a device appeared or disappeared, and reports the list whenever
+// it changed, so an adapter plugged in or pulled out shows up (or disappears) in the port
+// drop-down without a restart. Listing every port costs tens of milliseconds, so the watch does
+// not poll: on Linux it listens to udev (subsystem "tty"), on Windows to WM_DEVICECHANGE. Where
+// udev is not running it watches the device folder and, as a last resort, looks at the kernel's
+// tty devices every half minute.
 class COMPortThread : public QThread {
     Q_OBJECT
 public:
-    explicit COMPortThread(QObject* parent = nullptr);
+    struct Options {
+        // What lists the ports; tests hand in their own since no adapter can be plugged there.
+        std::function<ComPortList()> list = &COMPortThread::listPorts;
+        // The device folder watched when udev is not running; empty: none.
+        QString deviceFolder = QStringLiteral("/dev");
+        // Whether to ask the system for device events at all (udev, WM_DEVICECHANGE).
+        bool deviceEvents = true;
+        // Check period when no device events can be had.
+        std::chrono::milliseconds fallbackPeriod{30000};
+        // The periodic check lists the ports only when these names changed: the kernel's tty
+        // devices read in microseconds, a listing costs tens of milliseconds. Empty: always list.
+        std::function<QStringList()> deviceNames = kernelTtyNames();
+    };
+
+    explicit COMPortThread(QObject* parent = nullptr) : COMPortThread(parent, Options{}) {}
+    COMPortThread(QObject* parent, Options options);
     ~COMPortThread() override;
 
-    // The ports present at creation.
-    ComPortList ports() const { return initialPorts; }
-    // Starts the watch unless it is running already.
+    // Starts the watch unless it is running already; its first listing is reported unless it
+    // finds no port (the panel starts with none).
     void startWatch();
     // Ends the watch and waits for the thread to finish (at most one listing).
     void stop();
     bool watching() const { return running; }
+    // Any thread: a device appeared or disappeared; the running watch lists the ports again.
+    void deviceChanged();
+    // True while the running watch gets device events from udev (Linux).
+    bool usesUdev() const { return udevActive; }
 
     static ComPortList listPorts();
+    // The entries of /sys/class/tty on Linux; elsewhere none.
+    static std::function<QStringList()> kernelTtyNames();
     static QStringList sortedTexts(const ComPortList& ports);
 
 signals:
@@ -34,12 +64,16 @@ protected:
     void run() override;
 
 private:
-    // Sleeps one period; false when stop() ended the watch meanwhile.
-    bool waitPeriod();
+    // Watch thread: lists the ports and reports them when they changed.
+    void rescan();
 
-    ComPortList initialPorts;
+    Options options_;
     QStringList knownTexts;  // the watch thread's own once started
+    QStringList knownDeviceNames;  // likewise
     std::atomic<bool> running{false};
-    std::mutex wakeMutex;
-    std::condition_variable wake;
+    std::atomic<bool> udevActive{false};
+    std::mutex contextMutex;
+    QObject* context = nullptr;  // lives in the watch thread while it runs
+    QTimer* settleTimer = nullptr;  // the watch thread's own
+    std::unique_ptr<QAbstractNativeEventFilter> deviceFilter;  // Windows only
 };

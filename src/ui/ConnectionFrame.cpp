@@ -65,13 +65,14 @@ void ConnectionFrame::geometry()
     tcpPortTextBox = new LineLabel("Port", "502", false, nullptr, false, true, "InfoIPPort");
     tcpPortTextBox->lineEdit->setValidator(new QIntValidator(0, 65535, tcpPortTextBox->lineEdit));
 
+    // No listing here: it costs tens of milliseconds. The list arrives with the watch's first
+    // report, "----" alone until then.
     com_port_thread = new COMPortThread(this);
-    comports = com_port_thread->ports();
     PortsDropDownLabel = new DropDownLabel(translated("COMPorts"), {}, nullptr, false, true, "InfoCOMPort");
     // Editable: a port the system lists late, a virtual port or a pseudo-terminal can be typed.
     PortsDropDownLabel->dropDown->setEditable(true);
     PortsDropDownLabel->dropDown->setInsertPolicy(QComboBox::NoInsert);
-    update_COM_ports(comports);
+    update_COM_ports({});
 
     unitTextBox = new LineLabel(translated("ModbusAddress"), "18");
     unitTextBox->lineEdit->setValidator(new QIntValidator(0, 255, unitTextBox->lineEdit));

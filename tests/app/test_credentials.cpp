@@ -9,8 +9,11 @@
 #include <QUuid>
 #include <QtTest>
 #include <iostream>
+#include <optional>
 
 namespace {
+using namespace std::chrono_literals;
+
 // Child mode: runs with no reachable D-Bus, reports what the store did on standard error.
 int runWithoutStore(int argc, char** argv)
 {
@@ -35,7 +38,8 @@ class TestCredentials : public QObject {
 
     void requireStore(CredentialStore& store)
     {
-        if (!store.save({"probe", "probe"}))
+        // The first job of a process opens the store's session: a busy machine may take a while.
+        if (!store.save({"probe", "probe"}, 30s))
             QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
     }
 
@@ -44,9 +48,9 @@ private slots:
     {
         CredentialStore writer(service);
         requireStore(writer);
-        QVERIFY(writer.save({"abc123", "LEVEL0"}));
+        QVERIFY(writer.save({"abc123", "LEVEL0"}, 30s));
         QSettings settings(dir.filePath("round.ini"), QSettings::IniFormat);
-        const auto loaded = CredentialStore(service).load(settings);
+        const auto loaded = CredentialStore(service).load(settings, 30s);
         QCOMPARE(loaded.gui, QString("abc123"));
         QCOMPARE(loaded.level0, QString("LEVEL0"));
         QVERIFY(settings.allKeys().isEmpty());  // nothing lands in the settings store
@@ -64,7 +68,7 @@ private slots:
             old.setValue("Language", 2);
         }
         QSettings settings(path, QSettings::IniFormat);
-        const auto loaded = CredentialStore(service + "-migrate").load(settings);
+        const auto loaded = CredentialStore(service + "-migrate").load(settings, 30s);
         QCOMPARE(loaded.gui, QString("oldgui"));
         QCOMPARE(loaded.level0, QString("oldlvl"));
         QVERIFY(!settings.contains("GUI password"));
@@ -75,7 +79,7 @@ private slots:
         QVERIFY(!file.readAll().contains("oldgui"));
 
         QSettings empty(dir.filePath("empty.ini"), QSettings::IniFormat);
-        const auto again = CredentialStore(service + "-migrate").load(empty);
+        const auto again = CredentialStore(service + "-migrate").load(empty, 30s);
         QCOMPARE(again.gui, QString("oldgui"));
     }
 
@@ -84,9 +88,42 @@ private slots:
         CredentialStore probe(service + "-probe");
         requireStore(probe);
         QSettings settings(dir.filePath("none.ini"), QSettings::IniFormat);
-        const auto loaded = CredentialStore(service + "-never-written").load(settings);
+        const auto loaded = CredentialStore(service + "-never-written").load(settings, 30s);
         QVERIFY(loaded.gui.isEmpty());
         QVERIFY(loaded.level0.isEmpty());
+    }
+
+    void loadingDoesNotWaitForTheStore()
+    {
+        CredentialStore writer(service + "-async");
+        requireStore(writer);
+        QVERIFY(writer.save({"abc123", "LEVEL0"}, 30s));
+        QSettings settings(dir.filePath("async.ini"), QSettings::IniFormat);
+        CredentialStore reader(service + "-async");
+        QObject context;
+        std::optional<CredentialStore::Passwords> answer;
+        reader.loadAsync(settings, &context, [&](const CredentialStore::Passwords& passwords) { answer = passwords; });
+        QVERIFY(!answer);  // the answer comes through the event loop, never inside the call
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 30000);
+        QCOMPARE(answer->gui, QString("abc123"));
+        QCOMPARE(answer->level0, QString("LEVEL0"));
+    }
+
+    void anAnswerAfterItsReceiverIsGoneIsDropped()
+    {
+        CredentialStore reader(service + "-gone");
+        requireStore(reader);
+        QSettings settings(dir.filePath("gone.ini"), QSettings::IniFormat);
+        bool called = false;
+        {
+            QObject context;
+            reader.loadAsync(settings, &context, [&](const CredentialStore::Passwords&) { called = true; });
+        }
+        // A later job of the same store runs after the dropped ones: once it answered, they did.
+        QSettings other(dir.filePath("gone2.ini"), QSettings::IniFormat);
+        const auto loaded = reader.load(other, 30s);
+        QCOMPARE(loaded.gui, QString("probe"));
+        QVERIFY(!called);
     }
 
     void noStoreRemembersNothingAndWarnsOnce()

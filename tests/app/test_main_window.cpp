@@ -1,21 +1,64 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
+#include "CredentialStore.h"
 #include "Language.h"
+#include "LineLabel.h"
+#include "LoginPage.h"
+#include "Menu.h"
 #include "NimboGUI.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
+#include <iostream>
+
+namespace {
+using namespace std::chrono_literals;
+const QString couldNotRemember = "The passwords could not be remembered";
+
+// Child mode, run inside a private session with a locked keyring: closes a main window whose
+// passwords must be written and tells on standard error how long the close took and whether the
+// console said the passwords were not remembered.
+int closeWithLockedStore(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir configDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+    auto window = std::make_unique<NimboGUI>(app, 1);
+    window->show();
+    Client::instance().set_raw_passwords("abc123", "LEVEL0");  // as a level-0 login leaves them
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    const qint64 closeMs = clock.elapsed();
+    // The console line reaches the console box through the GUI thread's executor.
+    QTextEdit* console = window->menu->debugOutput;
+    const bool said = QTest::qWaitFor([&] { return console->toPlainText().contains(couldNotRemember); }, 30000);
+    std::cerr << "close_ms=" << closeMs << " said=" << said << std::endl;
+    return 0;
+}
+}  // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
     QTemporaryDir configDir;
 
     QSettings store() { return QSettings(NimboGUI::settingsOrganisation(1), NimboGUI::settingsApplication(1)); }
+    // A password pair in the keyring under the tool's own name, as a former run left it.
+    bool storePasswords(const CredentialStore::Passwords& passwords)
+    {
+        return CredentialStore(NimboGUI::settingsApplication(1)).save(passwords, 30s);
+    }
     void clearStore()
     {
         QSettings s(NimboGUI::settingsOrganisation(1), NimboGUI::settingsApplication(1));
@@ -26,6 +69,7 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase()
     {
+        QStandardPaths::setTestModeEnabled(true);  // keeps the rendered-image cache out of the user's own
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
     }
@@ -210,6 +254,119 @@ private slots:
         QVERIFY(!Client::instance().connected);
     }
 
+    void rememberedPasswordsArriveWithoutHoldingTheWindow()
+    {
+        if (!storePasswords({"abc123", "LEVEL0"}))
+            QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
+        Client::instance().set_raw_passwords("stale1", "stale2");
+        NimboGUI window(*qApp, 1);
+        QLineEdit* gui = window.connectionFrame->GUIPasswordBox->lineEdit;
+        QLineEdit* level = window.connectionFrame->levelPasswordBox->lineEdit;
+        // The window is there before the store has answered...
+        QVERIFY(gui->text().isEmpty());
+        QCOMPARE(Client::instance().get_raw_passwords().gui, QString());
+        // ...and its answer fills the boxes.
+        QTRY_COMPARE_WITH_TIMEOUT(gui->text(), QString("abc123"), 30000);
+        QCOMPARE(level->text(), QString("LEVEL0"));
+        QCOMPARE(Client::instance().get_raw_passwords().gui, QString("abc123"));
+        QCOMPARE(Client::instance().get_raw_passwords().level0, QString("LEVEL0"));
+        QVERIFY(storePasswords({}));
+    }
+
+    void aShownWindowAsksTheStoreAfterItsFirstPaint()
+    {
+        if (!storePasswords({"abc123", "LEVEL0"}))
+            QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE_WITH_TIMEOUT(window.connectionFrame->GUIPasswordBox->lineEdit->text(), QString("abc123"), 30000);
+        QVERIFY(storePasswords({}));
+    }
+
+    void typedPasswordsOutliveTheStoresAnswer()
+    {
+        if (!storePasswords({"abc123", "LEVEL0"}))
+            QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
+        NimboGUI window(*qApp, 1);
+        QLineEdit* gui = window.connectionFrame->GUIPasswordBox->lineEdit;
+        QLineEdit* level = window.connectionFrame->levelPasswordBox->lineEdit;
+        QTest::keyClicks(gui, "typed1");
+        QTRY_COMPARE_WITH_TIMEOUT(Client::instance().get_raw_passwords().gui, QString("abc123"), 30000);
+        QCOMPARE(gui->text(), QString("typed1"));
+        QVERIFY(level->text().isEmpty());
+        QVERIFY(storePasswords({}));
+    }
+
+    void passwordsOfALoginAreKeptAtClose()
+    {
+        if (!storePasswords({"abc123", "LEVEL0"}))
+            QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
+        {
+            SessionDurations durations;
+            durations.credentialWriteBound = 30s;  // a busy machine must not lose the write here
+            NimboGUI window(*qApp, 1, durations);
+            QTRY_COMPARE_WITH_TIMEOUT(Client::instance().get_raw_passwords().gui, QString("abc123"), 30000);
+            Client::instance().set_raw_passwords("newgui", "NEWLVL");  // a level-0 login
+            window.close();
+        }
+        QSettings settings(configDir.filePath("after-close.ini"), QSettings::IniFormat);
+        const auto kept = CredentialStore(NimboGUI::settingsApplication(1)).load(settings, 30s);
+        QCOMPARE(kept.gui, QString("newgui"));
+        QCOMPARE(kept.level0, QString("NEWLVL"));
+        QVERIFY(storePasswords({}));
+    }
+
+    void closeWithALockedKeyringDoesNotWaitForIt_data()
+    {
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("unlock prompt fails") << false;
+        QTest::newRow("unlock prompt nobody answers") << true;
+    }
+    void closeWithALockedKeyringDoesNotWaitForIt()
+    {
+        QFETCH(bool, unanswered);
+        if (QStandardPaths::findExecutable("dbus-run-session").isEmpty()
+            || QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+            QSKIP("dbus-run-session and gnome-keyring-daemon are needed for a locked keyring");
+        if (unanswered && QStandardPaths::findExecutable("Xvfb").isEmpty())
+            QSKIP("Xvfb is needed to show the unlock prompt that nobody answers");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NIMBO_TEST_CHILD", "locked-close");
+        if (unanswered)
+            env.insert("NIMBO_UNANSWERED_PROMPT", "1");
+        child.setProcessEnvironment(env);
+        child.start("dbus-run-session", {"--", "bash", QString(NIMBO_SOURCE_DIR) + "/tests/app/with-locked-keyring.sh",
+                                         QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(180000));
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QCOMPARE(child.exitCode(), 0);
+        const QRegularExpressionMatch report = QRegularExpression("close_ms=(\\d+) said=(\\d)").match(err);
+        QVERIFY2(report.hasMatch(), qPrintable(err));
+        // The close returns and says so; how quickly is the benchmark's business, not this test's.
+        QVERIFY2(report.captured(2) == "1", qPrintable(err));
+        QVERIFY2(report.captured(1).toInt() < 20000, qPrintable(err));
+        qInfo("close with a locked keyring took %s ms", qPrintable(report.captured(1)));
+    }
+
+    void windowImagesAreRenderedOnce()
+    {
+        QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
+        QVERIFY(cache.removeRecursively());
+        QImage first;
+        {
+            NimboGUI window(*qApp, 1);
+            first = window.loginpage->logoLabel->pixmap().toImage();
+        }
+        QVERIFY(!first.isNull());
+        // The window icon, the blank image, the logo and the device picture, rendered once and kept.
+        QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 4);
+        NimboGUI again(*qApp, 1);
+        QCOMPARE(again.loginpage->logoLabel->pixmap().toImage().convertToFormat(first.format()), first);
+        QVERIFY(!again.windowIcon().isNull());
+    }
+
     void languageRefreshRetitles()
     {
         NimboGUI window(*qApp, 1);
@@ -221,5 +378,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char** argv)
+{
+    if (qgetenv("NIMBO_TEST_CHILD") == "locked-close")
+        return closeWithLockedStore(argc, argv);
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_main_window.moc"

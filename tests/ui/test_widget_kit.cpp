@@ -1,3 +1,4 @@
+#include "COMPortThread.h"
 #include "Client.h"
 #include "DebugWindow.h"
 #include "DropDownLabel.h"
@@ -7,6 +8,7 @@
 #include "NotificationLabel.h"
 #include "PasswordEdit.h"
 #include "RecordingController.h"
+#include "RenderedImage.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -15,10 +17,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <mutex>
 
 namespace {
 // Who the field reports to: nobody, the form itself, or a panel whose own controller is the form.
@@ -38,7 +44,45 @@ QString accessibleText(QObject* object, QAccessible::Text kind)
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
     return interface ? interface->text(kind) : QString("<no interface>");
 }
-}
+
+// Stands in for the system's port list, which a test cannot change: no adapter can be plugged.
+class PortTable {
+public:
+    void set(const ComPortList& ports)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ports_ = ports;
+    }
+    ComPortList list()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ++listings_;
+        return ports_;
+    }
+    int listings()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return listings_;
+    }
+
+private:
+    std::mutex mutex_;
+    ComPortList ports_;
+    int listings_ = 0;
+};
+
+// The watch's reports, received on the test's thread as the panel receives them.
+struct PortReports : QObject {
+    explicit PortReports(COMPortThread& watch)
+    {
+        connect(&watch, &COMPortThread::COM_signal, this, [this](const ComPortList& ports) { lists.append(ports); });
+    }
+    QList<ComPortList> lists;
+};
+
+const ComPortList onePort = {{"ttyUSB0", "FT232R USB UART"}};
+const ComPortList twoPorts = {{"ttyUSB0", "FT232R USB UART"}, {"ttyACM0", "CDC adapter"}};
+}  // namespace
 
 class TestWidgetKit : public QObject {
     Q_OBJECT
@@ -345,6 +389,209 @@ private slots:
         QCOMPARE(family, QString("Century Gothic"));
         QCOMPARE(style, QString("QLabel{font-size: 8pt;}"));
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Close));
+    }
+
+    void portWatchReportsItsFirstListing()
+    {
+        PortTable table;
+        table.set(onePort);
+        COMPortThread::Options options;
+        options.list = [&table] { return table.list(); };
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.startWatch();
+        QVERIFY(watch.watching());
+        QTRY_COMPARE(reports.lists.size(), 1);
+        QCOMPARE(reports.lists[0], onePort);
+        watch.stop();
+        QVERIFY(!watch.watching());
+        QVERIFY(!watch.isRunning());
+    }
+
+    void portWatchStaysQuietWithoutPorts()
+    {
+        PortTable table;
+        COMPortThread::Options options;
+        options.list = [&table] { return table.list(); };
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.startWatch();
+        QTRY_COMPARE(table.listings(), 1);
+        watch.stop();  // the panel already shows "----" alone: nothing to report
+        QCoreApplication::processEvents();
+        QVERIFY(reports.lists.isEmpty());
+    }
+
+    void portWatchRelistsWhenADeviceChanged()
+    {
+        PortTable table;
+        table.set(onePort);
+        COMPortThread::Options options;
+        options.list = [&table] { return table.list(); };
+        options.fallbackPeriod = std::chrono::hours(1);  // only the device event can bring the change
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.startWatch();
+        QTRY_COMPARE(reports.lists.size(), 1);
+
+        // An event without a change lists again but reports nothing.
+        watch.deviceChanged();
+        QTRY_COMPARE(table.listings(), 2);
+        table.set(twoPorts);  // an adapter plugged in
+        watch.deviceChanged();
+        QTRY_COMPARE(reports.lists.size(), 2);
+        QCOMPARE(reports.lists[1], twoPorts);
+        table.set(onePort);  // ...and pulled out
+        watch.deviceChanged();
+        QTRY_COMPARE(reports.lists.size(), 3);
+        QCOMPARE(reports.lists[2], onePort);
+    }
+
+    void portWatchFollowsTheDeviceFolderWithoutUdev()
+    {
+        QTemporaryDir devices;
+        PortTable table;
+        COMPortThread::Options options;
+        options.list = [&table] { return table.list(); };
+        options.deviceEvents = false;  // as where udev is not running
+        options.deviceFolder = devices.path();
+        options.fallbackPeriod = std::chrono::hours(1);
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.startWatch();
+        QTRY_COMPARE(table.listings(), 1);
+
+        table.set(onePort);
+        QFile node(devices.filePath("ttyUSB0"));  // the node of a plugged adapter
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        node.close();
+        QTRY_COMPARE(reports.lists.size(), 1);
+        QCOMPARE(reports.lists[0], onePort);
+        QVERIFY(!watch.usesUdev());
+
+        table.set({});
+        QVERIFY(node.remove());
+        QTRY_COMPARE(reports.lists.size(), 2);
+        QVERIFY(reports.lists[1].isEmpty());
+    }
+
+    void portWatchFallsBackToASlowPeriod()
+    {
+        PortTable table;
+        COMPortThread::Options options;
+        options.list = [&table] { return table.list(); };
+        options.deviceEvents = false;
+        options.deviceFolder.clear();
+        options.fallbackPeriod = std::chrono::milliseconds(50);
+        QStringList kernelNames = {"console", "ttyS0"};
+        int checks = 0;
+        std::mutex namesMutex;
+        options.deviceNames = [&] {
+            std::lock_guard<std::mutex> guard(namesMutex);
+            ++checks;
+            return kernelNames;
+        };
+        const auto checked = [&] {
+            std::lock_guard<std::mutex> guard(namesMutex);
+            return checks;
+        };
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.startWatch();
+        QTRY_COMPARE(table.listings(), 1);
+        // Unchanged kernel devices: the periodic check does not list.
+        table.set(twoPorts);
+        QTRY_VERIFY(checked() >= 4);
+        QCOMPARE(table.listings(), 1);
+        QVERIFY(reports.lists.isEmpty());
+        {
+            std::lock_guard<std::mutex> guard(namesMutex);
+            kernelNames.append("ttyUSB0");  // an adapter plugged in
+        }
+        QTRY_COMPARE(reports.lists.size(), 1);
+        QCOMPARE(reports.lists[0], twoPorts);
+    }
+
+    void portWatchChecksPeriodicallyWithoutKernelNames()
+    {
+        PortTable table;
+        COMPortThread::Options options;
+        options.list = [&table] { return table.list(); };
+        options.deviceEvents = false;
+        options.deviceFolder.clear();
+        options.deviceNames = {};
+        options.fallbackPeriod = std::chrono::milliseconds(50);
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.startWatch();
+        table.set(twoPorts);
+        QTRY_COMPARE(reports.lists.size(), 1);
+        QCOMPARE(reports.lists[0], twoPorts);
+    }
+
+    void portWatchRestartsAfterLogout()
+    {
+        PortTable table;
+        table.set(onePort);
+        COMPortThread::Options options;
+        options.list = [&table] { return table.list(); };
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.stop();  // a stop before any start is harmless
+        watch.startWatch();
+        watch.stop();  // at login, even before the thread ran
+        QVERIFY(!watch.isRunning());
+        const int reported = reports.lists.size();
+        table.set(twoPorts);  // changed while logged in
+        watch.startWatch();   // at logout
+        watch.startWatch();   // a running watch is left alone
+        QTRY_COMPARE(reports.lists.size(), reported + 1);
+        QCOMPARE(reports.lists.last(), twoPorts);
+    }
+
+    void portWatchListsTheSystemsPorts()
+    {
+        // The real listing and the real device events, as the panel runs them.
+        std::atomic<bool> listed{false};
+        COMPortThread::Options options;
+        options.list = [&listed] {
+            const ComPortList ports = COMPortThread::listPorts();
+            listed = true;
+            return ports;
+        };
+        COMPortThread watch(nullptr, options);
+        PortReports reports(watch);
+        watch.startWatch();
+        QTRY_VERIFY(listed);
+        const bool none = COMPortThread::listPorts().isEmpty();
+        QTRY_COMPARE(reports.lists.isEmpty(), none);
+        watch.stop();
+    }
+
+    void renderedImagesAreKeptAndFollowTheirFile()
+    {
+        QStandardPaths::setTestModeEnabled(true);  // keeps the cache out of the user's own
+        QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images");
+        QVERIFY(cache.removeRecursively());
+        const QString name = "rendered_test.svg";
+        const auto writeImage = [&](const char* colour, int size) {
+            QFile file(ImagePath::file(name));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + QByteArray::number(size)
+                       + "\" height=\"10\"><rect width=\"100%\" height=\"100%\" fill=\"" + colour + "\"/></svg>");
+        };
+        writeImage("red", 10);
+        const QPixmap red = RenderedImage::pixmap(name);
+        QCOMPARE(red.toImage().pixelColor(5, 5), QColor(Qt::red));
+        QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 1);
+        QCOMPARE(RenderedImage::pixmap(name).toImage().pixelColor(5, 5), QColor(Qt::red));  // from the cache
+        writeImage("blue", 12);  // a changed image is rendered afresh
+        const QPixmap blue = RenderedImage::pixmap(name);
+        QCOMPARE(blue.width(), 12);
+        QCOMPARE(blue.toImage().pixelColor(5, 5), QColor(Qt::blue));
+        QVERIFY(RenderedImage::pixmap("no_such_image.svg").isNull());
+        QVERIFY(QFile::remove(ImagePath::file(name)));
+        QStandardPaths::setTestModeEnabled(false);
     }
 
     void debugWindowFrame()
