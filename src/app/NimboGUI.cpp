@@ -13,6 +13,7 @@
 #include "OutputNumerical.h"
 #include "RenderedImage.h"
 #include "PlaceholderPage.h"
+#include "SettingsKeys.h"
 #include "TextRedirecor.h"
 
 #include <QApplication>
@@ -203,11 +204,11 @@ void NimboGUI::readLanguageAndConnectionType()
 {
     // The first value that is missing or unusable ends the reading; the rest keep their defaults.
     bool ok = false;
-    const int language = settings->value("Language").toString().toInt(&ok);
+    const int language = settings->value(SettingsKeys::language).toString().toInt(&ok);
     if (!ok || language < 1 || language > 3)
         return;
     langua.current_language = language;
-    const int connectionType = settings->value("CommunicationType").toString().toInt(&ok);
+    const int connectionType = settings->value(SettingsKeys::communicationType).toString().toInt(&ok);
     if (!ok || connectionType < 1 || connectionType > 2)
         return;
     langua.current_connection_type = connectionType;
@@ -217,8 +218,8 @@ void NimboGUI::restoreGeometry()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect fallback = defaultGeometry(screen ? screen->geometry().height() : 0);
-    const QVariant size = settings->value("window size");
-    const QVariant position = settings->value("window position");
+    const QVariant size = settings->value(SettingsKeys::windowSize);
+    const QVariant position = settings->value(SettingsKeys::windowPosition);
     const bool usable = size.metaType().id() == QMetaType::QSize && size.toSize().isValid()
         && position.metaType().id() == QMetaType::QPoint;
     if (usable) {
@@ -301,10 +302,10 @@ void NimboGUI::rememberPasswords(const CredentialStore::Passwords& stored)
 
 void NimboGUI::saveSettings()
 {
-    settings->setValue("window size", size());
-    settings->setValue("window position", pos());
-    settings->setValue("Language", langua.current_language.load());
-    settings->setValue("CommunicationType", langua.current_connection_type.load());
+    settings->setValue(SettingsKeys::windowSize, size());
+    settings->setValue(SettingsKeys::windowPosition, pos());
+    settings->setValue(SettingsKeys::language, langua.current_language.load());
+    settings->setValue(SettingsKeys::communicationType, langua.current_connection_type.load());
     settings->sync();
     const auto [gui, level0] = client.get_raw_passwords();
     const CredentialStore::Passwords current{gui, level0};
