@@ -1,14 +1,16 @@
 #include "OutputNumerical.h"
 
+#include "RenderedImage.h"
+
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "Defines.h"
-#include "ImagePath.h"
 #include "Language.h"
 #include "Logos.h"
 #include "NumberText.h"
 #include "NumericalData.h"
 #include "NumericalParam.h"
+#include "RenderedImage.h"
 #include "dataDownloader.h"
 #include "dataProvider.h"
 
@@ -47,7 +49,8 @@ bool isEnergyValue(const QString& key)
 QLabel* imageLabel(const QString& image, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap(ImagePath::file(image)));  // a missing image leaves it empty
+    // Rendered once and kept: the SVG logos cost milliseconds at every start otherwise.
+    label->setPixmap(RenderedImage::pixmap(image));  // a missing image leaves it empty
     return label;
 }
 

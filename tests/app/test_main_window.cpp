@@ -360,8 +360,9 @@ private slots:
             first = window.loginpage->logoLabel->pixmap().toImage();
         }
         QVERIFY(!first.isNull());
-        // The window icon, the blank image, the logo and the device picture, rendered once and kept.
-        QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 4);
+        // The window icon, the blank image, the logo, the device picture and the output page's short
+        // logo, rendered once and kept.
+        QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 5);
         NimboGUI again(*qApp, 1);
         QCOMPARE(again.loginpage->logoLabel->pixmap().toImage().convertToFormat(first.format()), first);
         QVERIFY(!again.windowIcon().isNull());
