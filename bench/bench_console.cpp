@@ -51,7 +51,7 @@ void BM_AppendToLongConsole(benchmark::State& state)
     console->clear();
 }
 BENCHMARK(BM_AppendToLongConsole)->Arg(0)->Arg(10000)->Arg(86400);
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -14,10 +14,7 @@
 namespace {
 
 // The best repetition: on a shared machine the minimum is the figure least disturbed by others.
-double fastest(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
+double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 // The language table and the client are shared by all benchmarks, as in the tool.
 Client& sharedClient()
@@ -50,9 +47,8 @@ void BM_DecodeImage(benchmark::State& state)
     const RegisterImage image = plausibleImage();
     // As the client decodes: with the texts of the current language translated ahead.
     const Language& language = Language::instance();
-    const DecoderTexts texts = DecoderTexts::translated([&language](const QString& keyword) {
-        return language.translate(keyword);
-    });
+    const DecoderTexts texts =
+        DecoderTexts::translated([&language](const QString& keyword) { return language.translate(keyword); });
     DecodeContext context;
     context.hardwareModelNames = language.translate(Defines::hardwareModels);
     context.texts = &texts;

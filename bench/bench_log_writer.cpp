@@ -99,8 +99,8 @@ void tickCost(const MeasurementSnapshot& snapshot, const char* label, const std:
     for (const double m : micros)
         sum += m;
     std::printf("tick %-40s mean %7.1f us  median %7.1f us  p99 %7.1f us  max %7.1f us  into %s%s\n", label,
-                sum / double(micros.size()), micros[micros.size() / 2], micros[micros.size() * 99 / 100],
-                micros.back(), qPrintable(QFileInfo(writer.filename()).fileName()), written ? "" : "  (NOT WRITTEN)");
+                sum / double(micros.size()), micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back(),
+                qPrintable(QFileInfo(writer.filename()).fileName()), written ? "" : "  (NOT WRITTEN)");
 }
 
 void touch(const QString& path)

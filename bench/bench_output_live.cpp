@@ -3,12 +3,12 @@
 // showing its values. The client is connected directly; no password is involved.
 // Prints "idle", "live" and "done" on their own lines as the phases begin and end.
 // Usage: bench_output_live HOST PORT SECONDS_PER_PHASE
+#include "COMPortThread.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "Defines.h"
 #include "Language.h"
 #include "NimboGUI.h"
-#include "COMPortThread.h"
 #include "NumericalData.h"
 #include "OutputNumerical.h"
 
@@ -25,7 +25,7 @@ void mark(const char* phase)
     std::fprintf(stderr, "%s\n", phase);  // standard output belongs to the tool's console
     std::fflush(stderr);
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -57,7 +57,9 @@ int main(int argc, char** argv)
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    const auto worst = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
+    const auto worst = [](const std::vector<double>& values) {
+        return *std::max_element(values.begin(), values.end());
+    };
     std::printf("first value after connect: median %.0f ms, worst %.0f ms (target <= 2200 ms)\n", median(firstValue),
                 worst(firstValue));
     std::printf("page closed (threads joined): median %.1f ms, worst %.1f ms (target <= 1500 ms)\n", median(close),

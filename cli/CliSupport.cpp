@@ -67,8 +67,7 @@ void installInterruptHandlers()
 bool sleepUntil(Clock::time_point deadline, const std::atomic<bool>& stop)
 {
     while (!stop && !interrupted && Clock::now() < deadline)
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(deadline - Clock::now(), std::chrono::milliseconds(100)));
+        std::this_thread::sleep_for(std::min<Clock::duration>(deadline - Clock::now(), std::chrono::milliseconds(100)));
     return !stop && !interrupted;
 }
 

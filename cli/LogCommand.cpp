@@ -87,7 +87,7 @@ Clock::time_point nextWholeSecond()
 
 class FileReporter {
 public:
-    explicit FileReporter(const Client& client) : client_(client) {}
+    explicit FileReporter(const Client& client) : client_(client) { }
     // One line whenever the writer has moved on to another data file.
     void update()
     {

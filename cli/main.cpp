@@ -72,8 +72,8 @@ int main(int argc, char** argv)
     const PollOptions& connection = log ? logOptions->connection : *pollOptions;
     Language& language = Language::instance();
     if (!language.loaded()) {
-        std::cerr << "nimbo-cli: cannot read the language table " << language.filePathLanguages().toStdString()
-                  << ": " << language.loadError().toStdString() << '\n';
+        std::cerr << "nimbo-cli: cannot read the language table " << language.filePathLanguages().toStdString() << ": "
+                  << language.loadError().toStdString() << '\n';
         return 1;
     }
     language.current_language = 1;  // English messages and log headers

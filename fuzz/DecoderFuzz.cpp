@@ -2,17 +2,14 @@
 // of mode flags; the decoder must neither crash nor hit undefined behaviour on it.
 #include "MeasurementDecoder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 
 namespace {
 
 // A real as text, so that two NaN results compare equal.
-QString text(double value)
-{
-    return QString::number(value, 'g', 17);
-}
+QString text(double value) { return QString::number(value, 'g', 17); }
 
 QString describe(const SnapshotMap& map)
 {
@@ -33,24 +30,32 @@ QString describe(const SnapshotMap& map)
 // Everything a decode hands over, as text.
 QString describe(const DecodeResult& result)
 {
-    QStringList out{result.error, result.warnings.join('|'), result.tcId.value_or("-"),
-                    result.serialNumber.value_or("-"), result.hardwareKeyword.value_or("-"),
-                    result.boardId.value_or("-"), QString::number(result.passwordResult.value_or(-1))};
+    QStringList out{result.error,
+                    result.warnings.join('|'),
+                    result.tcId.value_or("-"),
+                    result.serialNumber.value_or("-"),
+                    result.hardwareKeyword.value_or("-"),
+                    result.boardId.value_or("-"),
+                    QString::number(result.passwordResult.value_or(-1))};
     if (result.snapshot)
         out << describe(result.snapshot->DataDict) << describe(result.snapshot->ParamDict)
             << describe(result.snapshot->ZelRawDict);
     if (result.flags)
-        out << QString("%1%2%3%4%5").arg(result.flags->sensorBoosting).arg(result.flags->CO2Zeroed)
-                   .arg(result.flags->CO2Spanned).arg(result.flags->CH4Zeroed).arg(result.flags->CH4Spanned);
+        out << QString("%1%2%3%4%5")
+                   .arg(result.flags->sensorBoosting)
+                   .arg(result.flags->CO2Zeroed)
+                   .arg(result.flags->CO2Spanned)
+                   .arg(result.flags->CH4Zeroed)
+                   .arg(result.flags->CH4Spanned);
     if (result.inputs)
         out << text((*result.inputs)[0]) << text((*result.inputs)[1]) << text((*result.inputs)[2]);
     if (const auto& s = result.settings) {
         out << s->system_time << s->system_date << s->correlative_model << s->reference_condition
-            << s->Nimbo_modbus_addr << s->mov_avg_Modbus << s->mov_avg_analog << s->analog_output
-            << text(s->analog_min) << text(s->analog_max) << s->mn_model << s->Nimbo_serial_ID_str << s->fv_str;
-        for (const long long n : {s->measurement_unit, s->mov_avg_Modbus_count, s->mov_avg_analog_count,
-                                  s->min_DAC, s->max_DAC, s->available_models, s->custom_models,
-                                  s->avg_granularity, s->flags1, s->flags2})
+            << s->Nimbo_modbus_addr << s->mov_avg_Modbus << s->mov_avg_analog << s->analog_output << text(s->analog_min)
+            << text(s->analog_max) << s->mn_model << s->Nimbo_serial_ID_str << s->fv_str;
+        for (const long long n :
+             {s->measurement_unit, s->mov_avg_Modbus_count, s->mov_avg_analog_count, s->min_DAC, s->max_DAC,
+              s->available_models, s->custom_models, s->avg_granularity, s->flags1, s->flags2})
             out << QString::number(n);
     }
     return out.join('\n');

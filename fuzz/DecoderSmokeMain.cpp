@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -20,9 +20,9 @@ void favourValidCodes(std::vector<uint8_t>& bytes, std::mt19937& random)
     for (const int address : {25, 27, 39, 66, 67, 73, 68, 70}) {
         if (random() % 4 != 0) {
             bytes[size_t(address) * 2] = 0;
-            bytes[size_t(address) * 2 + 1] = uint8_t(address == 68 ? random() % 5 * 100 % 256
-                                                   : address == 70 ? 100 + random() % 6
-                                                                   : random() % 36);
+            bytes[size_t(address) * 2 + 1] = uint8_t(address == 68   ? random() % 5 * 100 % 256
+                                                     : address == 70 ? 100 + random() % 6
+                                                                     : random() % 36);
         }
     }
 }

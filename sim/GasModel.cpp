@@ -72,8 +72,8 @@ std::optional<ReferenceCondition> GasModel::reference(int code)
     return table[size_t(code - 1)];
 }
 
-GasValues GasModel::values(const GasComposition& gas, int unitCode, const ReferenceCondition& ref,
-                           double gasCelsius, double gasMbar)
+GasValues GasModel::values(const GasComposition& gas, int unitCode, const ReferenceCondition& ref, double gasCelsius,
+                           double gasMbar)
 {
     const auto x = fractions(gas);
     double molarMass = 0, superior = 0, inferior = 0, oxygen = 0;
@@ -101,8 +101,8 @@ GasValues GasModel::values(const GasComposition& gas, int unitCode, const Refere
     v.relativeDensity = (molarMass / z) / (airMolarMass / airZ);
     v.z = z;
     v.afr = oxygen / oxygenInAir;
-    v.methaneNumber = 100.0 - 300.0 * gas.ethane - 500.0 * gas.propane - 100.0 * gas.hydrogen
-                      + 50.0 * gas.carbonDioxide;
+    v.methaneNumber =
+        100.0 - 300.0 * gas.ethane - 500.0 * gas.propane - 100.0 * gas.hydrogen + 50.0 * gas.carbonDioxide;
     v.carbonDioxide = gas.carbonDioxide * 100;
     v.hydrogen = gas.hydrogen * 100;
     v.nitrogen = gas.nitrogen * 100;

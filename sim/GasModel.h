@@ -54,8 +54,8 @@ public:
     static std::optional<ReferenceCondition> reference(int code);
     static bool validUnit(int unitCode) { return unitCode >= 1 && unitCode <= 4; }
     // gasCelsius and gasMbar are the measured gas temperature and absolute pressure.
-    static GasValues values(const GasComposition& gas, int unitCode, const ReferenceCondition& ref,
-                            double gasCelsius, double gasMbar);
+    static GasValues values(const GasComposition& gas, int unitCode, const ReferenceCondition& ref, double gasCelsius,
+                            double gasMbar);
 };
 
 }  // namespace nimbo::sim

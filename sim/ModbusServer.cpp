@@ -25,17 +25,13 @@ constexpr int baudRate = 19200;
 constexpr double bitsPerCharacter = 10.0;
 constexpr double frameGapCharacters = 3.5;
 
-std::string errnoText(const std::string& what)
-{
-    return what + ": " + modbus_strerror(errno);
-}
+std::string errnoText(const std::string& what) { return what + ": " + modbus_strerror(errno); }
 
 }  // namespace
 
 ModbusServer::ModbusServer(Handler handlerFunction, std::function<int()> unitFunction)
     : handler(std::move(handlerFunction)), currentUnit(std::move(unitFunction))
-{
-}
+{ }
 
 ModbusServer::~ModbusServer()
 {
@@ -97,9 +93,8 @@ bool ModbusServer::openTcp(const SimulatorOptions& options, std::string* error)
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        boundPort = ntohs(address.ss_family == AF_INET6
-                              ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                              : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        boundPort = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                                        : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     return true;
 }
 
@@ -153,7 +148,7 @@ bool ModbusServer::openPty(const SimulatorOptions& options, std::string* error)
     ::tcsetattr(slave, TCSANOW, &settings);
     ptyName = name;
     if (!options.ptyLink.empty()) {
-        struct stat existing {};
+        struct stat existing { };
         // Replace an old link of ours, never a real file.
         if (::lstat(options.ptyLink.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode))
             ::unlink(options.ptyLink.c_str());
@@ -322,11 +317,11 @@ void ModbusServer::serve(int fd, bool serial)
     int delay = answer.delayMs * 1000;
     if (serial && paceRtu) {
         // The time both frames and their gaps would take on a 19200 baud line.
-        const bool registers = request.function == MODBUS_FC_READ_HOLDING_REGISTERS
-                               || request.function == MODBUS_FC_READ_INPUT_REGISTERS;
+        const bool registers =
+            request.function == MODBUS_FC_READ_HOLDING_REGISTERS || request.function == MODBUS_FC_READ_INPUT_REGISTERS;
         const int answerCharacters = answer.kind == ModbusAnswer::Kind::Exception ? 5
-                                     : registers                               ? 5 + 2 * request.count
-                                                                               : 8;
+                                     : registers                                  ? 5 + 2 * request.count
+                                                                                  : 8;
         const double characters = length + answerCharacters + 2 * frameGapCharacters;
         delay += int(std::lround(characters * bitsPerCharacter * 1e6 / baudRate));
     }

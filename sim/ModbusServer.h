@@ -48,8 +48,8 @@ public:
     ModbusServer& operator=(const ModbusServer&) = delete;
 
     bool open(const SimulatorOptions& options, std::string* error);
-    void run();                 // serves until stop()
-    void stop();                // from any thread
+    void run();   // serves until stop()
+    void stop();  // from any thread
     // From any thread but the serving one: drops the TCP connections and returns once they are
     // closed (after an answer being sent or delayed has gone out), so a caller can rely on it.
     void closeClients();
@@ -75,8 +75,8 @@ private:
     bool tcp = true;
     bool paceRtu = false;
     int listenFd = -1;
-    int serialFd = -1;      // RTU: the serial device or the pty master
-    int ptySlaveFd = -1;    // kept open so the master never sees a hang-up between clients
+    int serialFd = -1;    // RTU: the serial device or the pty master
+    int ptySlaveFd = -1;  // kept open so the master never sees a hang-up between clients
     int wakeFd = -1;
     std::vector<int> clients;
     int boundPort = 0;

@@ -2,8 +2,7 @@
 
 namespace nimbo::sim {
 
-PasswordCheck::PasswordCheck(const std::string& interfacePassword,
-                             const std::vector<std::string>& levelPasswords)
+PasswordCheck::PasswordCheck(const std::string& interfacePassword, const std::vector<std::string>& levelPasswords)
     : interfaceWords(toWords(interfacePassword))
 {
     for (const auto& password : levelPasswords)
@@ -16,8 +15,7 @@ PasswordCheck::Words PasswordCheck::toWords(const std::string& password)
 {
     const auto first = password.find_first_not_of(" \t\r\n");
     const auto last = password.find_last_not_of(" \t\r\n");
-    const std::string trimmed =
-        first == std::string::npos ? std::string{} : password.substr(first, last - first + 1);
+    const std::string trimmed = first == std::string::npos ? std::string{} : password.substr(first, last - first + 1);
     Words words{};
     for (size_t i = 0; i < trimmed.size() && i < 6; ++i) {
         const auto byte = uint16_t(static_cast<unsigned char>(trimmed[i]));

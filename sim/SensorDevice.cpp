@@ -35,31 +35,27 @@ chr::sys_seconds localNow()
     localtime_r(&t, &local);
     const chr::year_month_day date{chr::year(local.tm_year + 1900), chr::month(unsigned(local.tm_mon + 1)),
                                    chr::day(unsigned(local.tm_mday))};
-    return chr::sys_days(date) + chr::hours(local.tm_hour) + chr::minutes(local.tm_min)
-           + chr::seconds(local.tm_sec);
+    return chr::sys_days(date) + chr::hours(local.tm_hour) + chr::minutes(local.tm_min) + chr::seconds(local.tm_sec);
 }
 
-bool firmwareMajorThree(int firmware)
-{
-    return std::to_string(firmware).starts_with('3');
-}
+bool firmwareMajorThree(int firmware) { return std::to_string(firmware).starts_with('3'); }
 
 }  // namespace
 
 SensorDevice::SensorDevice(const SimulatorOptions& opts)
     : options(opts), passwords(opts.interfacePassword, opts.levelPasswords), clockBase(localNow())
 {
-    holding[0] = 1;   // MJ/m3
-    holding[1] = 2;   // 15 degC / 0 degC
-    holding[2] = 1;   // Modbus moving average on, 10 samples
+    holding[0] = 1;  // MJ/m3
+    holding[1] = 2;  // 15 degC / 0 degC
+    holding[2] = 1;  // Modbus moving average on, 10 samples
     holding[3] = 10;
-    holding[4] = 0;   // analog moving average off
+    holding[4] = 0;  // analog moving average off
     holding[5] = 10;
     holding[18] = 0;
     holding[19] = 0;
-    holding[30] = 800;   // DAC counts for 4 and 20 mA
+    holding[30] = 800;  // DAC counts for 4 and 20 mA
     holding[31] = 4000;
-    holding[34] = 2;     // Hs on the analog output
+    holding[34] = 2;  // Hs on the analog output
     auto putHoldingReal = [this](int address, double value) {
         const auto words = FloatUtility::float_to_16bits(value);
         holding[size_t(address)] = words->second;
@@ -88,8 +84,8 @@ bool SensorDevice::validValue(int address, uint16_t value)
         int first, last;
     };
     static const std::map<int, Range> coded = {
-        {0, {1, 4}},   {1, {1, 10}},  {2, {0, 2}},  {4, {0, 2}},   {18, {0, 34}},
-        {19, {0, 1}},  {32, {0, 1}},  {34, {1, 17}}, {49, {1, 255}}, {104, {0, 1}},
+        {0, {1, 4}},  {1, {1, 10}}, {2, {0, 2}},   {4, {0, 2}},    {18, {0, 34}},
+        {19, {0, 1}}, {32, {0, 1}}, {34, {1, 17}}, {49, {1, 255}}, {104, {0, 1}},
     };
     if (address == 41)
         return value == 0 || (value >= zeroCo2 && value <= spanCh4);
@@ -149,8 +145,7 @@ bool SensorDevice::setClock(double now)
     const chr::year_month_day date{chr::year(holding[10]), chr::month(holding[11]), chr::day(holding[12])};
     if (!date.ok() || holding[13] > 23 || holding[14] > 59 || holding[15] > 59)
         return false;
-    clockBase = chr::sys_days(date) + chr::hours(holding[13]) + chr::minutes(holding[14])
-                + chr::seconds(holding[15]);
+    clockBase = chr::sys_days(date) + chr::hours(holding[13]) + chr::minutes(holding[14]) + chr::seconds(holding[15]);
     clockSetAt = now;
     return true;
 }
@@ -170,9 +165,10 @@ void SensorDevice::applyEffects(int first, int last, double now)
             command.plausible = std::isfinite(gas) && gas > 0.0 && gas <= 100.0;
         }
         // A new run withdraws the previous result until it has finished.
-        (command.code == zeroCo2 ? co2Zeroed : command.code == spanCo2 ? co2Spanned
-                                 : command.code == zeroCh4              ? ch4Zeroed
-                                                                        : ch4Spanned) = false;
+        (command.code == zeroCo2   ? co2Zeroed
+         : command.code == spanCo2 ? co2Spanned
+         : command.code == zeroCh4 ? ch4Zeroed
+                                   : ch4Spanned) = false;
         pending.push_back(command);
     }
     const bool loginTouched = first <= 111 && last >= 106;
@@ -274,10 +270,10 @@ void SensorDevice::buildImage(double now)
     putReal(74, double(holdingUint32(112)));
     putReal(80, options.customModels);
     if (holding[104] == 1) {
-        putReal(84, 2.1 + 0.02 * noise);                   // time constant, s
-        putReal(86, 0.85 + 0.005 * noiseAt(now, 4));       // transfer
-        putReal(96, 0.99 + 0.01 * gas.relativeDensity);    // normalized viscosity
-        putReal(98, 1.01 - 0.01 * gas.relativeDensity);    // normalized thermal conductivity
+        putReal(84, 2.1 + 0.02 * noise);                 // time constant, s
+        putReal(86, 0.85 + 0.005 * noiseAt(now, 4));     // transfer
+        putReal(96, 0.99 + 0.01 * gas.relativeDensity);  // normalized viscosity
+        putReal(98, 1.01 - 0.01 * gas.relativeDensity);  // normalized thermal conductivity
     }
     input[142] = uint16_t(options.flags1);
     input[143] = uint16_t(options.flags2);
@@ -318,10 +314,7 @@ void SensorDevice::setSerial(uint32_t serial)
     holding[113] = uint16_t(serial & 0xFFFF);
 }
 
-void SensorDevice::overrideWord(int address, uint16_t value)
-{
-    wordOverrides[address] = value;
-}
+void SensorDevice::overrideWord(int address, uint16_t value) { wordOverrides[address] = value; }
 
 bool SensorDevice::overrideReal(int address, double value)
 {
@@ -348,8 +341,8 @@ std::string SensorDevice::status() const
     std::ostringstream out;
     out << "unit " << unit() << ", serial " << holdingUint32(112) << ", firmware " << options.firmware
         << ", login result " << passwordResult << ", window "
-        << (passwords.level({holding[100], holding[101], holding[102]}) ? "open" : "closed")
-        << ", overrides " << realOverrides.size() + wordOverrides.size();
+        << (passwords.level({holding[100], holding[101], holding[102]}) ? "open" : "closed") << ", overrides "
+        << realOverrides.size() + wordOverrides.size();
     return out.str();
 }
 

@@ -28,17 +28,16 @@ bool parseNumber(const std::string& text, Number& value)
     return ec == std::errc() && ptr == end;
 }
 
-const char* const helpText =
-    "silent on|off          stop answering / answer again\n"
-    "exception N on|off     answer input reads touching block N (0..2) with an exception\n"
-    "close                  drop the current TCP connections\n"
-    "serial N               present serial number N (another device behind the link)\n"
-    "float REG nan|inf|-inf|VALUE   put a real into input registers REG, REG+1\n"
-    "input REG VALUE        put VALUE into input register REG\n"
-    "release REG|all        end the overrides of REG or all of them\n"
-    "latency MS             delay every answer by MS milliseconds\n"
-    "status                 show the device state\n"
-    "help                   this text";
+const char* const helpText = "silent on|off          stop answering / answer again\n"
+                             "exception N on|off     answer input reads touching block N (0..2) with an exception\n"
+                             "close                  drop the current TCP connections\n"
+                             "serial N               present serial number N (another device behind the link)\n"
+                             "float REG nan|inf|-inf|VALUE   put a real into input registers REG, REG+1\n"
+                             "input REG VALUE        put VALUE into input register REG\n"
+                             "release REG|all        end the overrides of REG or all of them\n"
+                             "latency MS             delay every answer by MS milliseconds\n"
+                             "status                 show the device state\n"
+                             "help                   this text";
 
 }  // namespace
 
@@ -46,12 +45,9 @@ const char* const helpText =
 // the exception blocks, and is never held while a socket is read or written or an answer waits, so
 // the control channel never waits for the line.
 struct Simulator::Impl {
-    explicit Impl(SimulatorOptions opts) : options(std::move(opts)), device(options), unit(options.unit) {}
+    explicit Impl(SimulatorOptions opts) : options(std::move(opts)), device(options), unit(options.unit) { }
 
-    double now() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
+    double now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); }
     ModbusAnswer handle(const ModbusRequest& request, modbus_mapping_t& mapping);
     bool execute(const std::vector<std::string>& words, std::string& reply);
 
@@ -101,8 +97,7 @@ ModbusAnswer Simulator::Impl::handle(const ModbusRequest& request, modbus_mappin
         auto outcome = SensorDevice::WriteOutcome::BadValue;
         if (int(request.values.size()) == request.count)
             outcome = device.write(request.address, request.values, time);
-        log.add({time, request.unit, request.address, request.values,
-                 outcome == SensorDevice::WriteOutcome::Accepted});
+        log.add({time, request.unit, request.address, request.values, outcome == SensorDevice::WriteOutcome::Accepted});
         switch (outcome) {
         case SensorDevice::WriteOutcome::Accepted:
             std::copy(device.holdings().begin(), device.holdings().end(), mapping.tab_registers);
@@ -121,8 +116,7 @@ ModbusAnswer Simulator::Impl::handle(const ModbusRequest& request, modbus_mappin
         unit = device.unit();
         break;
     }
-    default:
-        break;  // libmodbus answers the rest from the mapping (no coils, no discrete inputs)
+    default: break;  // libmodbus answers the rest from the mapping (no coils, no discrete inputs)
     }
     return answer;
 }
@@ -143,12 +137,12 @@ bool Simulator::Impl::execute(const std::vector<std::string>& words, std::string
     } else if (verb == "status" && argc == 1) {
         const std::lock_guard guard(mutex);
         device.refresh(now());
-        reply = device.status() + ", silent " + (silent ? "on" : "off") + ", latency "
-                + std::to_string(latencyMs) + " ms";
+        reply =
+            device.status() + ", silent " + (silent ? "on" : "off") + ", latency " + std::to_string(latencyMs) + " ms";
     } else if (verb == "silent" && argc == 2 && onOff(words[1], flag)) {
         silent = flag;
-    } else if (verb == "exception" && argc == 3 && parseNumber(words[1], number) && number >= 0
-               && number < blockCount && onOff(words[2], flag)) {
+    } else if (verb == "exception" && argc == 3 && parseNumber(words[1], number) && number >= 0 && number < blockCount
+               && onOff(words[2], flag)) {
         const std::lock_guard guard(mutex);
         flag ? void(exceptionBlocks.insert(number)) : void(exceptionBlocks.erase(number));
     } else if (verb == "close" && argc == 1) {
@@ -184,8 +178,7 @@ bool Simulator::Impl::execute(const std::vector<std::string>& words, std::string
     } else if (verb == "release" && argc == 2 && parseNumber(words[1], number)) {
         const std::lock_guard guard(mutex);
         device.release(number);
-    } else if (verb == "latency" && argc == 2 && parseNumber(words[1], number) && number >= 0
-               && number <= 60000) {
+    } else if (verb == "latency" && argc == 2 && parseNumber(words[1], number) && number >= 0 && number <= 60000) {
         latencyMs = number;
     } else {
         reply = "unknown command (try help): ";
@@ -196,12 +189,9 @@ bool Simulator::Impl::execute(const std::vector<std::string>& words, std::string
     return true;
 }
 
-Simulator::Simulator(SimulatorOptions options) : impl(std::make_unique<Impl>(std::move(options))) {}
+Simulator::Simulator(SimulatorOptions options) : impl(std::make_unique<Impl>(std::move(options))) { }
 
-Simulator::~Simulator()
-{
-    stop();
-}
+Simulator::~Simulator() { stop(); }
 
 bool Simulator::start(std::string* error)
 {
@@ -245,15 +235,9 @@ void Simulator::stop()
     impl->server.reset();
 }
 
-int Simulator::tcpPort() const
-{
-    return impl->server ? impl->server->port() : 0;
-}
+int Simulator::tcpPort() const { return impl->server ? impl->server->port() : 0; }
 
-std::string Simulator::ptyPath() const
-{
-    return impl->server ? impl->server->ptyPath() : std::string{};
-}
+std::string Simulator::ptyPath() const { return impl->server ? impl->server->ptyPath() : std::string{}; }
 
 bool Simulator::command(const std::string& line, std::string* reply)
 {

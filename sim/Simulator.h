@@ -11,21 +11,21 @@ namespace nimbo::sim {
 
 struct SimulatorOptions {
     std::string tcpHost = "127.0.0.1";
-    int tcpPort = 1502;          // 0: pick a free ephemeral port (tests)
-    std::string rtuDevice;       // serve RTU on this serial device instead of TCP
-    bool rtuPty = false;         // serve RTU on a new pseudo-terminal
-    std::string ptyLink;         // optional symlink to the pseudo-terminal
-    bool paceRtu = false;        // answer RTU requests at 19200 baud wire time
+    int tcpPort = 1502;     // 0: pick a free ephemeral port (tests)
+    std::string rtuDevice;  // serve RTU on this serial device instead of TCP
+    bool rtuPty = false;    // serve RTU on a new pseudo-terminal
+    std::string ptyLink;    // optional symlink to the pseudo-terminal
+    bool paceRtu = false;   // answer RTU requests at 19200 baud wire time
     int unit = 18;
-    double timeScale = 1.0;      // speeds up long device-side durations (boost, calibration)
-    std::string logWritesFile;   // JSON lines of every write request
+    double timeScale = 1.0;     // speeds up long device-side durations (boost, calibration)
+    std::string logWritesFile;  // JSON lines of every write request
     std::string interfacePassword = "123456";
     std::vector<std::string> levelPasswords = {"LEVEL0", "LEVEL1", "LEVEL2", "LEVEL3", "LEVEL4", "LEVEL5"};
     // Identity and model registers.
     uint32_t serialNumber = 1234567;
     uint32_t boardSerial = 987654321;
     int firmware = 404;
-    int build = 12;              // firmware build, bits 0-5 of input register 29
+    int build = 12;  // firmware build, bits 0-5 of input register 29
     int hardwareModel = 1;
     int availableModels = 0;
     double customModels = 0;
@@ -38,11 +38,11 @@ struct SimulatorOptions {
 };
 
 struct WriteRecord {
-    double time = 0;             // seconds since the simulator started (monotonic)
+    double time = 0;  // seconds since the simulator started (monotonic)
     int unit = 0;
     int address = 0;
     std::vector<uint16_t> values;
-    bool accepted = true;        // false: answered with an exception
+    bool accepted = true;  // false: answered with an exception
 };
 
 class Simulator {
@@ -55,8 +55,8 @@ public:
     bool start(std::string* error = nullptr);  // serves from a background thread
     void stop();
 
-    int tcpPort() const;                       // the bound port (after start)
-    std::string ptyPath() const;               // the pseudo-terminal (with rtuPty)
+    int tcpPort() const;          // the bound port (after start)
+    std::string ptyPath() const;  // the pseudo-terminal (with rtuPty)
 
     // Control channel: one text command, e.g. "silent on", "exception 1 on", "close",
     // "serial 7654321", "float 2 nan", "input 66 99", "release 66", "latency 200". Returns false

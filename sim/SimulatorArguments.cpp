@@ -110,14 +110,19 @@ ParsedArguments SimulatorArguments::parse(const std::vector<std::string>& argume
     std::string passwordFile;
     using Setter = std::function<bool(const std::string&)>;
     const std::map<std::string, Setter> valued = {
-        {"--tcp", [&](const std::string& v) {
+        {"--tcp",
+         [&](const std::string& v) {
              const auto colon = v.rfind(':');
              if (colon == std::string::npos || colon == 0)
                  return false;
              o.tcpHost = v.substr(0, colon);
              return inRange(v.substr(colon + 1), o.tcpPort, 0, 65535);
          }},
-        {"--rtu", [&](const std::string& v) { o.rtuDevice = v; return !v.empty(); }},
+        {"--rtu",
+         [&](const std::string& v) {
+             o.rtuDevice = v;
+             return !v.empty();
+         }},
         {"--unit", [&](const std::string& v) { return inRange(v, o.unit, 1, 255); }},
         {"--serial", [&](const std::string& v) { return inRange(v, o.serialNumber, 0u, 0xFFFFFFFFu); }},
         {"--board-serial", [&](const std::string& v) { return inRange(v, o.boardSerial, 0u, 0xFFFFFFFFu); }},
@@ -129,10 +134,23 @@ ParsedArguments SimulatorArguments::parse(const std::vector<std::string>& argume
         {"--flags1", [&](const std::string& v) { return inRange(v, o.flags1, 0u, 65535u); }},
         {"--flags2", [&](const std::string& v) { return inRange(v, o.flags2, 0u, 65535u); }},
         {"--time-scale", [&](const std::string& v) { return inRange(v, o.timeScale, 1e-3, 1e6); }},
-        {"--log-writes", [&](const std::string& v) { o.logWritesFile = v; return !v.empty(); }},
-        {"--passwords", [&](const std::string& v) { passwordFile = v; return !v.empty(); }},
-        {"--fault", [&](const std::string& v) { o.startCommands.push_back(v); return !v.empty(); }},
-        {"--tc-id", [&](const std::string& v) {
+        {"--log-writes",
+         [&](const std::string& v) {
+             o.logWritesFile = v;
+             return !v.empty();
+         }},
+        {"--passwords",
+         [&](const std::string& v) {
+             passwordFile = v;
+             return !v.empty();
+         }},
+        {"--fault",
+         [&](const std::string& v) {
+             o.startCommands.push_back(v);
+             return !v.empty();
+         }},
+        {"--tc-id",
+         [&](const std::string& v) {
              if (v.size() != 24)
                  return false;
              for (size_t i = 0; i < 6; ++i) {

@@ -1,6 +1,6 @@
 #include "ConsoleStreamBuffer.h"
 
-ConsoleStreamBuffer::ConsoleStreamBuffer(Sink sink) : sink(std::move(sink)) {}
+ConsoleStreamBuffer::ConsoleStreamBuffer(Sink sink) : sink(std::move(sink)) { }
 
 ConsoleStreamBuffer::int_type ConsoleStreamBuffer::overflow(int_type ch)
 {

@@ -41,7 +41,7 @@ bool waitBounded(QEventLoop& loop, const int& pending, std::chrono::milliseconds
 }
 }  // namespace
 
-CredentialStore::CredentialStore(QString service) : service_(std::move(service)) {}
+CredentialStore::CredentialStore(QString service) : service_(std::move(service)) { }
 
 void CredentialStore::reportUnavailable(const QString& reason)
 {
@@ -52,8 +52,7 @@ void CredentialStore::reportUnavailable(const QString& reason)
     custom_print("No credential store is reachable (" + reason + "); passwords will not be remembered.");
 }
 
-void CredentialStore::loadAsync(QSettings& settings, QObject* context,
-                                std::function<void(const Passwords&)> done)
+void CredentialStore::loadAsync(QSettings& settings, QObject* context, std::function<void(const Passwords&)> done)
 {
     struct Reading {
         Passwords passwords;
@@ -62,8 +61,8 @@ void CredentialStore::loadAsync(QSettings& settings, QObject* context,
     };
     auto reading = std::make_shared<Reading>();
     reading->done = std::move(done);
-    const std::pair<const QString*, QString Passwords::*> entries[] = {
-        {&guiPasswordKey, &Passwords::gui}, {&level0PasswordKey, &Passwords::level0}};
+    const std::pair<const QString*, QString Passwords::*> entries[] = {{&guiPasswordKey, &Passwords::gui},
+                                                                       {&level0PasswordKey, &Passwords::level0}};
     for (const auto& [key, field] : entries) {
         if (settings.contains(*key)) {
             // Clear text left by an older version: take it over, then remove it from the settings
@@ -75,20 +74,18 @@ void CredentialStore::loadAsync(QSettings& settings, QObject* context,
         }
         auto* job = newJob<QKeychain::ReadPasswordJob>(service_, *key);
         ++reading->pending;
-        QObject::connect(job, &QKeychain::Job::finished, context, [this, reading, field = field](QKeychain::Job* finished) {
-            switch (finished->error()) {
-            case QKeychain::NoError:
-                reading->passwords.*field = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
-                break;
-            case QKeychain::EntryNotFound:
-                break;
-            default:
-                reportUnavailable(finished->errorString());
-                break;
-            }
-            if (--reading->pending == 0)
-                reading->done(reading->passwords);
-        });
+        QObject::connect(
+            job, &QKeychain::Job::finished, context, [this, reading, field = field](QKeychain::Job* finished) {
+                switch (finished->error()) {
+                case QKeychain::NoError:
+                    reading->passwords.*field = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
+                    break;
+                case QKeychain::EntryNotFound: break;
+                default: reportUnavailable(finished->errorString()); break;
+                }
+                if (--reading->pending == 0)
+                    reading->done(reading->passwords);
+            });
         job->start();
     }
     settings.sync();
@@ -116,8 +113,8 @@ bool CredentialStore::save(const Passwords& passwords, std::chrono::milliseconds
     QEventLoop loop;
     int pending = 0;
     QString refusal;
-    const std::pair<const QString*, const QString*> entries[] = {
-        {&guiPasswordKey, &passwords.gui}, {&level0PasswordKey, &passwords.level0}};
+    const std::pair<const QString*, const QString*> entries[] = {{&guiPasswordKey, &passwords.gui},
+                                                                 {&level0PasswordKey, &passwords.level0}};
     for (const auto& [key, value] : entries) {
         auto* job = newJob<QKeychain::WritePasswordJob>(service_, *key);
         job->setTextData(*value);

@@ -19,11 +19,11 @@ public:
     template <class Function, class Argument, class... Arguments>
     void call(Function&& function, Argument&& argument, Arguments&&... arguments)
     {
-        call(std::function<void()>(
-            [function = std::forward<Function>(function), argument = std::forward<Argument>(argument),
-             ... arguments = std::forward<Arguments>(arguments)]() mutable {
-                std::invoke(function, argument, arguments...);
-            }));
+        call(std::function<void()>([function = std::forward<Function>(function),
+                                    argument = std::forward<Argument>(argument),
+                                    ... arguments = std::forward<Arguments>(arguments)]() mutable {
+            std::invoke(function, argument, arguments...);
+        }));
     }
 
 signals:

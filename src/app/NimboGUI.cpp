@@ -11,8 +11,8 @@
 #include "Logos.h"
 #include "Menu.h"
 #include "OutputNumerical.h"
-#include "RenderedImage.h"
 #include "PlaceholderPage.h"
+#include "RenderedImage.h"
 #include "SettingsKeys.h"
 #include "TextRedirecor.h"
 
@@ -34,7 +34,7 @@ constexpr int settingsTab = 1;
 constexpr int inputTab = 3;
 
 int previousEdition(int distributor) { return (distributor + 2) % 3; }
-}
+}  // namespace
 
 QString NimboGUI::settingsOrganisation(int distributor)
 {
@@ -46,10 +46,7 @@ QString NimboGUI::settingsApplication(int distributor)
     return Language::device_name[size_t(previousEdition(distributor))];
 }
 
-QRect NimboGUI::defaultGeometry(int screenHeight)
-{
-    return QRect(50, 50, 1450, screenHeight > 760 ? 900 : 760);
-}
+QRect NimboGUI::defaultGeometry(int screenHeight) { return QRect(50, 50, 1450, screenHeight > 760 ? 900 : 760); }
 
 QPalette NimboGUI::setup_color(int distributor)
 {
@@ -101,12 +98,9 @@ QPalette NimboGUI::setup_color(int distributor)
 }
 
 NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations durations)
-    : langua(Language::instance(distributor)),
-      logos(Logos::instance(distributor)),
+    : langua(Language::instance(distributor)), logos(Logos::instance(distributor)),
       settings(std::make_unique<QSettings>(settingsOrganisation(distributor), settingsApplication(distributor))),
-      client(Client::instance()),
-      distributor_(distributor),
-      credentialWriteBound_(durations.credentialWriteBound)
+      client(Client::instance()), distributor_(distributor), credentialWriteBound_(durations.credentialWriteBound)
 {
     readLanguageAndConnectionType();
 
@@ -194,7 +188,8 @@ NimboGUI::~NimboGUI()
     }
     // A window destroyed without being closed still ends the session with the link open, so the
     // login registers are cleared.
-    if (connectionFrame && (connectionFrame->login_OK || connectionFrame->session().attemptRunning() || client.connected))
+    if (connectionFrame
+        && (connectionFrame->login_OK || connectionFrame->session().attemptRunning() || client.connected))
         connectionFrame->logout();
     if (redirector_)
         redirector_->uninstall();
@@ -221,7 +216,7 @@ void NimboGUI::restoreGeometry()
     const QVariant size = settings->value(SettingsKeys::windowSize);
     const QVariant position = settings->value(SettingsKeys::windowPosition);
     const bool usable = size.metaType().id() == QMetaType::QSize && size.toSize().isValid()
-        && position.metaType().id() == QMetaType::QPoint;
+                        && position.metaType().id() == QMetaType::QPoint;
     if (usable) {
         resize(size.toSize());
         move(position.toPoint());
@@ -263,10 +258,7 @@ void NimboGUI::accept(int level, bool logged_in)
     tabs->setCurrentIndex(settingsTab);
 }
 
-void NimboGUI::activate_tabs(bool activate)
-{
-    tabs->setTabEnabled(settingsTab, activate);
-}
+void NimboGUI::activate_tabs(bool activate) { tabs->setTabEnabled(settingsTab, activate); }
 
 void NimboGUI::start_check_signal(bool start)
 {

@@ -23,13 +23,12 @@ void appendParagraph(QTextEdit* console, const QString& text)
     if (followEnd)
         bar->setValue(bar->maximum());
 }
-}
+}  // namespace
 
 TextRedirecor::TextRedirecor(QTextEdit* widget, InMain* executor)
     : widget(widget), executor(executor),
       buffer([this](const std::string& text) { write(QString::fromStdString(text)); })
-{
-}
+{ }
 
 TextRedirecor::~TextRedirecor() { uninstall(); }
 

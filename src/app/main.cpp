@@ -17,7 +17,7 @@ void make_dpi_aware()
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 #endif
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -10,7 +10,7 @@ std::mutex& printMutex()
     static std::mutex mutex;
     return mutex;
 }
-}
+}  // namespace
 
 void custom_print(const std::string& text)
 {

@@ -12,16 +12,16 @@ public:
     static const QStringList outputValues;      // 16 measurement keys
     static const std::array<int, 16> unitsVal;  // unit slot of each outputValues position
     static const std::array<int, 16> outputDecimalPrint;
-    static const QStringList outputValuesVal;   // 18 keys of the validation value set
+    static const QStringList outputValuesVal;                   // 18 keys of the validation value set
     static const std::array<std::array<QString, 10>, 4> units;  // [unit system - 1][slot]
-    static const QStringList outputParams;      // 23 parameter keys
-    static const QStringList zelRawValues;      // 17 raw diagnostic keys
+    static const QStringList outputParams;                      // 23 parameter keys
+    static const QStringList zelRawValues;                      // 17 raw diagnostic keys
     static const QStringList analogOutputValues;
     static const QStringList refCond;
     static const QStringList methane_number;
-    static const QStringList hardwareModels;    // device codes 1..4
-    static const QStringList averageTypes2;     // device codes 0..2
-    static const QStringList models;            // 35 composition models
+    static const QStringList hardwareModels;  // device codes 1..4
+    static const QStringList averageTypes2;   // device codes 0..2
+    static const QStringList models;          // 35 composition models
     static const QString font;
     static const std::array<QString, 4> colors;
 

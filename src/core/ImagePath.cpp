@@ -16,7 +16,7 @@ QString programDirectory()
     // Before the application object exists (start-up error paths): the executable's own link.
     return QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
 }
-}
+}  // namespace
 
 QString ImagePath::path()
 {

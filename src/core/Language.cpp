@@ -10,19 +10,17 @@
 const std::array<QString, 3> Language::name_distributor = {"Varnholt SA", "Dornwald GmbH", "Tavrix"};
 const std::array<QString, 3> Language::contact_distributor = {"ContactVRN", "ContactDWL", "ContactTavrix"};
 const std::array<QString, 3> Language::device_name = {"Quillon™ Nimbo", "Korvax", "Tavrix Nimbo"};
-const std::array<QString, 3> Language::info_figures = {
-    "info_figure_en.svg", "info_figure_de.svg", "info_figure_zh.svg"};
+const std::array<QString, 3> Language::info_figures = {"info_figure_en.svg", "info_figure_de.svg",
+                                                       "info_figure_zh.svg"};
 
 Language& Language::instance(int distributor)
 {
-    static Language language(distributor < 0 ? Defines::edition : distributor,
-                             ImagePath::file("Languages.csv"));
+    static Language language(distributor < 0 ? Defines::edition : distributor, ImagePath::file("Languages.csv"));
     return language;
 }
 
 Language::Language(int distributor, const QString& csvPath)
-    : current_distributor(distributor >= 0 && distributor <= 2 ? distributor : Defines::edition),
-      filePath_(csvPath)
+    : current_distributor(distributor >= 0 && distributor <= 2 ? distributor : Defines::edition), filePath_(csvPath)
 {
     rows = read_csv_file();
     for (int i = 0; i < int(rows.size()); ++i) {

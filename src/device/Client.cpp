@@ -11,15 +11,9 @@
 
 namespace {
 
-QString tr(const char* keyword)
-{
-    return Language::instance().translate(QString::fromLatin1(keyword));
-}
+QString tr(const char* keyword) { return Language::instance().translate(QString::fromLatin1(keyword)); }
 
-void printKey(const char* keyword)
-{
-    custom_print(tr(keyword));
-}
+void printKey(const char* keyword) { custom_print(tr(keyword)); }
 
 }  // namespace
 
@@ -29,7 +23,7 @@ Client& Client::instance()
     return client;
 }
 
-Client::Client() : hardwareModelNames_(Language::instance().translate(Defines::hardwareModels)) {}
+Client::Client() : hardwareModelNames_(Language::instance().translate(Defines::hardwareModels)) { }
 
 // ---------------------------------------------------------------------------------------------
 // Connection
@@ -194,15 +188,9 @@ bool Client::clear_login_passwords()
     }
 }
 
-void Client::set_login_attempt_running(bool running)
-{
-    login_attempt_running_ = running;
-}
+void Client::set_login_attempt_running(bool running) { login_attempt_running_ = running; }
 
-void Client::set_polling_paused(bool paused)
-{
-    polling_paused_ = paused;
-}
+void Client::set_polling_paused(bool paused) { polling_paused_ = paused; }
 
 QString Client::get_port() const
 {
@@ -287,9 +275,9 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         // The texts are translated when the language changes rather than on every poll, and the
         // result's maps are refilled in place.
         DecodeResult& result = decodeResult_;
-        context.texts = &decoderTexts_.texts(
-            {language.current_language.load(), language.current_distributor},
-            [&language](const QString& keyword) { return language.translate(keyword); });
+        context.texts =
+            &decoderTexts_.texts({language.current_language.load(), language.current_distributor},
+                                 [&language](const QString& keyword) { return language.translate(keyword); });
         MeasurementDecoder::decode(image, get_validation_running(), context, result);
 
         if (result.tcId || result.boardId || result.inputs) {
@@ -402,8 +390,14 @@ bool Client::get_validation_running() const { return lockedCopy(validation_lock,
 void Client::set_validation_running(bool value) { lockedAssign(validation_lock, validation_running, value); }
 bool Client::get_password_OK() const { return lockedCopy(password_OK_lock, password_OK); }
 void Client::set_password_OK(bool value) { lockedAssign(password_OK_lock, password_OK, value); }
-std::optional<int> Client::get_Nimbo_password_result() const { return lockedCopy(Nimbo_password_result_lock, Nimbo_password_result); }
-void Client::set_Nimbo_password_result(std::optional<int> value) { lockedAssign(Nimbo_password_result_lock, Nimbo_password_result, value); }
+std::optional<int> Client::get_Nimbo_password_result() const
+{
+    return lockedCopy(Nimbo_password_result_lock, Nimbo_password_result);
+}
+void Client::set_Nimbo_password_result(std::optional<int> value)
+{
+    lockedAssign(Nimbo_password_result_lock, Nimbo_password_result, value);
+}
 bool Client::get_sensor_boosting() const { return lockedCopy(boost_lock, sensor_boosting); }
 void Client::set_sensor_boosting(bool value) { lockedAssign(boost_lock, sensor_boosting, value); }
 bool Client::get_log_format() const { return lockedCopy(log_format_lock, comma_period); }

@@ -17,7 +17,6 @@
 #include <mutex>
 #include <optional>
 
-
 // The two passwords as typed, remembered after a level-0 login for the login form.
 struct RawPasswords {
     QString gui;
@@ -230,39 +229,39 @@ private:
     std::atomic<bool> login_attempt_running_{false};
     std::atomic<bool> polling_paused_{false};
     std::optional<std::chrono::milliseconds> response_timeout_override_;  // GUI thread only
-    const QStringList hardwareModelNames_;  // translated once, at construction
+    const QStringList hardwareModelNames_;                                // translated once, at construction
 
     // Field locks, each guarding the fields listed after it.
-    mutable std::mutex connection_lock;           // port_
+    mutable std::mutex connection_lock;  // port_
     QString port_;
     std::atomic<int> baudrate_{19200};
-    mutable std::mutex password_lock;             // Nimbo_password, GUI_password, raw passwords
+    mutable std::mutex password_lock;  // Nimbo_password, GUI_password, raw passwords
     PasswordRegisters Nimbo_password{};
     PasswordRegisters GUI_password{};
     RawPasswords raw_passwords_{" ", " "};
-    mutable std::mutex buffer_lock;               // buffer_data
+    mutable std::mutex buffer_lock;  // buffer_data
     MeasurementSnapshot buffer_data;
-    mutable std::mutex validation_lock;           // validation_running
+    mutable std::mutex validation_lock;  // validation_running
     bool validation_running = false;
-    mutable std::mutex log_name_lock;             // log_file
+    mutable std::mutex log_name_lock;  // log_file
     std::optional<QString> log_file;
-    mutable std::mutex logging_lock;              // logging
+    mutable std::mutex logging_lock;  // logging
     bool logging = false;
-    mutable std::mutex password_OK_lock;          // password_OK
+    mutable std::mutex password_OK_lock;  // password_OK
     bool password_OK = false;
-    mutable std::mutex boost_lock;                // sensor_boosting
+    mutable std::mutex boost_lock;  // sensor_boosting
     bool sensor_boosting = false;
     mutable std::mutex Nimbo_serial_number_lock;  // Nimbo_serial_number
     QString Nimbo_serial_number = "Not assigned";
     mutable std::mutex Nimbo_password_result_lock;  // Nimbo_password_result
     std::optional<int> Nimbo_password_result;
-    mutable std::mutex settings_lock;             // settings_list
+    mutable std::mutex settings_lock;  // settings_list
     std::optional<SettingsSnapshot> settings_list;
-    mutable std::mutex log_format_lock;           // comma_period
+    mutable std::mutex log_format_lock;  // comma_period
     bool comma_period = true;
-    mutable std::mutex log_granularity_lock;      // granularity
+    mutable std::mutex log_granularity_lock;  // granularity
     int granularity = 1;
-    mutable std::mutex device_ids_lock;           // tc_id, Nimbo_board_ID_str, inputs_list
+    mutable std::mutex device_ids_lock;  // tc_id, Nimbo_board_ID_str, inputs_list
     QString tc_id;
     QString Nimbo_board_ID_str = "0";
     std::optional<std::array<double, 3>> inputs_list;

@@ -12,15 +12,9 @@
 
 namespace {
 
-void printKey(const char* keyword)
-{
-    custom_print(Language::instance().translate(QString::fromLatin1(keyword)));
-}
+void printKey(const char* keyword) { custom_print(Language::instance().translate(QString::fromLatin1(keyword))); }
 
-bool fitsRegister(long long value)
-{
-    return value >= 0 && value <= 0xFFFF;
-}
+bool fitsRegister(long long value) { return value >= 0 && value <= 0xFFFF; }
 
 // Holding registers take 32-bit values high word first.
 std::optional<std::array<uint16_t, 2>> holdingReal(double value)
@@ -55,10 +49,7 @@ TransportResponse Client::openWindow()
     return write(RegisterMap::passwordWindow, password);
 }
 
-TransportResponse Client::closeWindow()
-{
-    return write(RegisterMap::passwordWindow, closedWindow);
-}
+TransportResponse Client::closeWindow() { return write(RegisterMap::passwordWindow, closedWindow); }
 
 CommandResult Client::setTime(const QDateTime& time_to_set)
 {
@@ -74,7 +65,7 @@ CommandResult Client::setTime(const QDateTime& time_to_set)
     CommandResult result = CommandResult::Sent;
     const QDate date = time_to_set.date();
     const QTime time = time_to_set.time();
-    const std::array<uint16_t, 6> clock{uint16_t(date.year()), uint16_t(date.month()), uint16_t(date.day()),
+    const std::array<uint16_t, 6> clock{uint16_t(date.year()), uint16_t(date.month()),  uint16_t(date.day()),
                                         uint16_t(time.hour()), uint16_t(time.minute()), uint16_t(time.second())};
     if (!fitsRegister(date.year()) || write(RegisterMap::clock, clock).isError()) {
         printKey("ErrWriteTimeDate");
@@ -154,8 +145,8 @@ CommandResult Client::apply_config()
         result = CommandResult::Rejected;
     } else {
         const std::array<long long, 2> head{s.unit, s.reference_condition};
-        const std::array<long long, 4> averages{s.moving_avg_modbus, s.moving_avg_number_modbus,
-                                                s.moving_avg_analog, s.moving_avg_number_analog};
+        const std::array<long long, 4> averages{s.moving_avg_modbus, s.moving_avg_number_modbus, s.moving_avg_analog,
+                                                s.moving_avg_number_analog};
         for (const long long value : {head[0], head[1], averages[0], averages[1], averages[2], averages[3],
                                       s.composition_range, s.mn_model, s.analog_output}) {
             if (!fitsRegister(value))
@@ -364,9 +355,8 @@ void Client::SetModbusSystemSerial(long long value)
 bool Client::setExtH2(const QString& wis, const QString& hhv, const QString& den)
 {
     // Stops at the first text that is not a number; the values before it stay stored.
-    const std::array<std::pair<const QString*, double*>, 3> fields{{{&wis, &applyInputs_dict.ExtH2WIS},
-                                                                    {&hhv, &applyInputs_dict.ExtH2HHV},
-                                                                    {&den, &applyInputs_dict.ExtH2Den}}};
+    const std::array<std::pair<const QString*, double*>, 3> fields{
+        {{&wis, &applyInputs_dict.ExtH2WIS}, {&hhv, &applyInputs_dict.ExtH2HHV}, {&den, &applyInputs_dict.ExtH2Den}}};
     for (const auto& [text, target] : fields) {
         const auto value = realOf(*text);
         if (!value)

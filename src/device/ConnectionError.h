@@ -6,5 +6,5 @@
 // thread ends the login on it, commands pass it to their caller once the bus lock is free.
 class ConnectionError : public std::runtime_error {
 public:
-    explicit ConnectionError(const std::string& what) : std::runtime_error(what) {}
+    explicit ConnectionError(const std::string& what) : std::runtime_error(what) { }
 };

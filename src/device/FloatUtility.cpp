@@ -28,7 +28,4 @@ std::optional<FloatUtility::WordPair> FloatUtility::Int32To16Bits(long long valu
     return WordPair{uint16_t(pattern & 0xFFFFu), uint16_t(pattern >> 16)};
 }
 
-uint32_t FloatUtility::bits16_to_ulong(uint16_t low, uint16_t high)
-{
-    return (uint32_t(high) << 16) | low;
-}
+uint32_t FloatUtility::bits16_to_ulong(uint16_t low, uint16_t high) { return (uint32_t(high) << 16) | low; }

@@ -77,7 +77,7 @@ QStringList namesStartingWith(const QString& folder, const QStringList& prefixes
             continue;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             // A link counts as what it points to, as for QDir::Files; a dangling one stays in.
-            struct stat status {};
+            struct stat status { };
             if (stat((encodedFolder + '/' + entry->d_name).constData(), &status) == 0 && S_ISDIR(status.st_mode))
                 continue;
         }

@@ -11,7 +11,7 @@ public:
 
     struct Target {
         QString path;
-        qint64 size = 0;   // 0 when the file is missing
+        qint64 size = 0;    // 0 when the file is missing
         bool fresh = true;  // missing or empty: it gets the header first
     };
     // The data file the next line goes to, looked up afresh on disk.

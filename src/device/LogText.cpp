@@ -3,14 +3,21 @@
 #include "Defines.h"
 #include "NumberText.h"
 
-const QStringList LogText::outputParamsLog = {
-    "ReferenceConditions", "QuillonNimboSerialNumber", "Status1Register", "Status2Register",
-    "ModbusMovingAverage", "ModbusMovingAverageCount", "Unit", "CorrelativeModel", "FirmwareVersion",
-    "QuillonNimboHardwareModel", "MNModel"};
+const QStringList LogText::outputParamsLog = {"ReferenceConditions",
+                                              "QuillonNimboSerialNumber",
+                                              "Status1Register",
+                                              "Status2Register",
+                                              "ModbusMovingAverage",
+                                              "ModbusMovingAverageCount",
+                                              "Unit",
+                                              "CorrelativeModel",
+                                              "FirmwareVersion",
+                                              "QuillonNimboHardwareModel",
+                                              "MNModel"};
 
 const QStringList LogText::log_outputValuesVal = {
-    "CO2", "NormalizedViscosity", "NormalizedThermalConductivity", "Temperature", "Pressure",
-    "Time constant", "Transfer"};
+    "CO2",     "NormalizedViscosity", "NormalizedThermalConductivity", "Temperature", "Pressure", "Time constant",
+    "Transfer"};
 
 QString LogText::field(const SnapshotValue& value, bool comma_period, bool keepDots)
 {
@@ -93,15 +100,15 @@ bool LogText::periodEnds(int granularity, const QString& time)
     const int minutes = minutesText.toInt(&ok);
     const bool fullMinute = seconds == QLatin1String("00");
     switch (granularity) {
-    case 1:
-        return true;
-    case 60:
-        return fullMinute;
-    case 120: case 180: case 300: case 600: case 900: case 1800:
-        return fullMinute && ok && minutes % (granularity / 60) == 0;
-    case 3600:
-        return fullMinute && minutesText == QLatin1String("00");
-    default:
-        return false;
+    case 1: return true;
+    case 60: return fullMinute;
+    case 120:
+    case 180:
+    case 300:
+    case 600:
+    case 900:
+    case 1800: return fullMinute && ok && minutes % (granularity / 60) == 0;
+    case 3600: return fullMinute && minutesText == QLatin1String("00");
+    default: return false;
     }
 }

@@ -30,15 +30,12 @@ bool companionWanted(const SnapshotMap& ZelRawDict)
 
 LogWriter::LogWriter(Print print, LogText::Translate translate)
     : print_(print ? std::move(print) : Print([](const QString& text) { custom_print(text); })),
-      translate_(translate ? std::move(translate)
-                           : LogText::Translate([](const QString& keyword) { return Language::instance().translate(keyword); }))
-{
-}
+      translate_(translate ? std::move(translate) : LogText::Translate([](const QString& keyword) {
+          return Language::instance().translate(keyword);
+      }))
+{ }
 
-QString LogWriter::translate(const char* keyword) const
-{
-    return translate_(QString::fromLatin1(keyword));
-}
+QString LogWriter::translate(const char* keyword) const { return translate_(QString::fromLatin1(keyword)); }
 
 size_t LogWriter::queued_bytes() const
 {
@@ -99,8 +96,8 @@ void LogWriter::log(const SnapshotMap& DataDict, const MeasurementSnapshot& snap
                     const Settings& settings, bool header_only)
 {
     skip_validation_counter = settings.validation_running ? skip_validation_counter + 1 : 0;
-    const bool dataLine = !header_only
-                          && (!settings.validation_running || skip_validation_counter > validationSkippedCalls);
+    const bool dataLine =
+        !header_only && (!settings.validation_running || skip_validation_counter > validationSkippedCalls);
     Row row;
     row.log_file = settings.log_file;
     row.comma_period = settings.comma_period;
@@ -110,9 +107,9 @@ void LogWriter::log(const SnapshotMap& DataDict, const MeasurementSnapshot& snap
     const QString stamp = GUI_datetime.date + separator + GUI_datetime.time;
     if (dataLine) {
         QString line = stamp;
-        for (const QString& part : {LogText::getValueFromDict(DataDict, settings.comma_period, settings.validation_running, true),
-                                    LogText::getValueFromDict(snapshot.ParamDict, settings.comma_period,
-                                                              settings.validation_running, false)})
+        for (const QString& part :
+             {LogText::getValueFromDict(DataDict, settings.comma_period, settings.validation_running, true),
+              LogText::getValueFromDict(snapshot.ParamDict, settings.comma_period, settings.validation_running, false)})
             if (!part.isEmpty())
                 line += separator + part;
         // toUtf8 reserves three bytes a character; a row may wait in the queue through a long

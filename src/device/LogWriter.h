@@ -49,13 +49,14 @@ private:
         QString log_file;
         bool comma_period = true;
         bool validation_running = false;
-        QByteArray dataLine;   // empty: only the header of a new file (and no raw line)
-        QByteArray rawLine;    // empty: no raw line
+        QByteArray dataLine;     // empty: only the header of a new file (and no raw line)
+        QByteArray rawLine;      // empty: no raw line
         bool companion = false;  // the companion is kept for this row (normTau not 0.0)
-        QString dataTarget;    // set once the data part is in its file; a retry writes the rest
+        QString dataTarget;      // set once the data part is in its file; a retry writes the rest
     };
 
-    void granularity_log(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings);
+    void granularity_log(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime,
+                         const Settings& settings);
     void log(const SnapshotMap& DataDict, const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime,
              const Settings& settings, bool header_only);
     // Appends `bytes` in one write; on any failure the file is cut back to its old length.

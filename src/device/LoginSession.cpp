@@ -17,10 +17,7 @@ QString translated(const char* keyword, const QStringList& values = {})
 }
 
 // Characters, not bytes: a password with characters beyond ASCII passes and is cut to six bytes.
-bool wrongLength(const QString& password)
-{
-    return password.toUcs4().size() != passwordLength;
-}
+bool wrongLength(const QString& password) { return password.toUcs4().size() != passwordLength; }
 }  // namespace
 
 LoginSession::LoginSession(Client& client, Durations durations, QObject* parent)
@@ -200,8 +197,8 @@ void LoginSession::checkPasswords()
         Outcome outcome;
         outcome.level = 111;
         client_.authorization_level = 111;
-        outcome.message = translated(wrongLength(interfacePassword) ? "ErrPass" : "ErrLevelPass",
-                                     {Nimbo_serial_number_});
+        outcome.message =
+            translated(wrongLength(interfacePassword) ? "ErrPass" : "ErrLevelPass", {Nimbo_serial_number_});
         finish(outcome);
         return;
     }
@@ -243,8 +240,11 @@ void LoginSession::judge()
         outcome.settings = client_.get_settings_list();
     } else {
         if (level == 333)
-            custom_print(translated("ErrUnexpected", {result ? QString::number(*result) : QStringLiteral("Not assigned")}));
-        outcome.message = translated(level == 111 ? "ErrLevelPassNoID" : level == 222 ? "ErrPassNoID" : "ErrLoginFailed");
+            custom_print(
+                translated("ErrUnexpected", {result ? QString::number(*result) : QStringLiteral("Not assigned")}));
+        outcome.message = translated(level == 111   ? "ErrLevelPassNoID"
+                                     : level == 222 ? "ErrPassNoID"
+                                                    : "ErrLoginFailed");
     }
     clearPasswordRegisters();
     finish(outcome);

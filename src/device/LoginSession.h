@@ -9,7 +9,6 @@
 #include <chrono>
 #include <optional>
 
-
 // The waits of a login; tests shorten them.
 struct LoginDurations {
     std::chrono::milliseconds connectWait{1000};   // the port or socket settles before its state is read
@@ -29,9 +28,9 @@ public:
     enum class LinkType { Serial = 1, Tcp = 2 };
     struct Request {
         LinkType type = LinkType::Serial;
-        QString port;     // serial device, or the TCP port as typed
-        QString host;     // TCP only
-        int unit = 18;    // serial only: the address as entered; TCP keeps the client's
+        QString port;   // serial device, or the TCP port as typed
+        QString host;   // TCP only
+        int unit = 18;  // serial only: the address as entered; TCP keeps the client's
         QString interfacePassword;
         QString levelPassword;
     };
@@ -39,8 +38,8 @@ public:
     struct Outcome {
         bool logged_in = false;
         int level = 111;
-        QString message;       // for the panel's message line; empty when nothing went wrong
-        QString serialNumber;  // of the device logged in to
+        QString message;                           // for the panel's message line; empty when nothing went wrong
+        QString serialNumber;                      // of the device logged in to
         std::optional<SettingsSnapshot> settings;  // taken from this device in this login
     };
 

@@ -8,18 +8,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 const QStringList MeasurementDecoder::swapAnalogOutputValues = {
-    "WIs", "Hs", "Hi", "Density", "RelativeDensity", "Z", "AFR", "SAFR", "MN", "WIi",
-    "CO2", "H2", "O2", "H2S", "Temperature", "Pressure", "N2"};
+    "WIs", "Hs", "Hi", "Density", "RelativeDensity", "Z",        "AFR", "SAFR", "MN", "WIi",
+    "CO2", "H2", "O2", "H2S",     "Temperature",     "Pressure", "N2"};
 
 const QStringList MeasurementDecoder::compositionRange = {
-    "Mix00", "Mix01", "Mix02", "Mix03", "Mix04", "Mix05", "Mix06", "Mix07", "Mix08", "Mix09",
-    "Mix10", "Mix11", "Mix12", "Mix13", "Mix14", "Mix15", "Mix16", "Mix17", "Mix18", "Mix19",
-    "Mix20", "$HW_NAME$Mix21", "Mix22", "Mix23", "Mix24", "Mix25", "Mix26", "Mix27", "Mix28",
-    "Mix29", "Mix30", "Mix31", "Mix32", "Mix33", "Mix34"};
+    "Mix00", "Mix01", "Mix02", "Mix03", "Mix04", "Mix05", "Mix06", "Mix07", "Mix08", "Mix09",          "Mix10", "Mix11",
+    "Mix12", "Mix13", "Mix14", "Mix15", "Mix16", "Mix17", "Mix18", "Mix19", "Mix20", "$HW_NAME$Mix21", "Mix22", "Mix23",
+    "Mix24", "Mix25", "Mix26", "Mix27", "Mix28", "Mix29", "Mix30", "Mix31", "Mix32", "Mix33",          "Mix34"};
 
 namespace {
 
@@ -31,10 +30,13 @@ public:
 
 class Registers {
 public:
-    explicit Registers(const RegisterImage& image) : r(image) {}
+    explicit Registers(const RegisterImage& image) : r(image) { }
     uint16_t u16(int address) const { return r[size_t(address)]; }
     double real(int address) const { return FloatUtility::bits16_to_float(r[size_t(address)], r[size_t(address) + 1]); }
-    uint32_t uint32(int address) const { return FloatUtility::bits16_to_ulong(r[size_t(address)], r[size_t(address) + 1]); }
+    uint32_t uint32(int address) const
+    {
+        return FloatUtility::bits16_to_ulong(r[size_t(address)], r[size_t(address) + 1]);
+    }
 
     // A code used as an index into a table of `size` entries.
     int code(int address, qsizetype size, const char* what) const
@@ -111,15 +113,25 @@ private:
 // Register of each entry of a value set, -1 for O2 and H2S, which this sensor does not measure.
 std::vector<int> measuredAddresses(const QStringList& keys)
 {
-    static const std::array<std::pair<const char*, int>, 18> addresses{{
-        {"WIs", RegisterMap::WIs}, {"Hs", RegisterMap::Hs}, {"Hi", RegisterMap::Hi},
-        {"Density", RegisterMap::Density}, {"RelativeDensity", RegisterMap::RelativeDensity},
-        {"Temperature", RegisterMap::Temperature}, {"Pressure", RegisterMap::Pressure},
-        {"CO2", RegisterMap::CO2}, {"H2", RegisterMap::H2}, {"WIi", RegisterMap::WIi}, {"Z", RegisterMap::Z},
-        {"AFR", RegisterMap::AFR}, {"MN", RegisterMap::MN}, {"N2", RegisterMap::N2},
-        {"Time constant", RegisterMap::timeConstant}, {"Transfer", RegisterMap::transfer},
-        {"NormalizedViscosity", RegisterMap::normalizedViscosity},
-        {"NormalizedThermalConductivity", RegisterMap::normalizedThermalConductivity}}};
+    static const std::array<std::pair<const char*, int>, 18> addresses{
+        {{"WIs", RegisterMap::WIs},
+         {"Hs", RegisterMap::Hs},
+         {"Hi", RegisterMap::Hi},
+         {"Density", RegisterMap::Density},
+         {"RelativeDensity", RegisterMap::RelativeDensity},
+         {"Temperature", RegisterMap::Temperature},
+         {"Pressure", RegisterMap::Pressure},
+         {"CO2", RegisterMap::CO2},
+         {"H2", RegisterMap::H2},
+         {"WIi", RegisterMap::WIi},
+         {"Z", RegisterMap::Z},
+         {"AFR", RegisterMap::AFR},
+         {"MN", RegisterMap::MN},
+         {"N2", RegisterMap::N2},
+         {"Time constant", RegisterMap::timeConstant},
+         {"Transfer", RegisterMap::transfer},
+         {"NormalizedViscosity", RegisterMap::normalizedViscosity},
+         {"NormalizedThermalConductivity", RegisterMap::normalizedThermalConductivity}}};
     std::vector<int> result;
     result.reserve(size_t(keys.size()));
     for (const QString& key : keys) {
@@ -145,10 +157,7 @@ QString MeasurementDecoder::statusText(uint16_t word)
     return TextBuffer().add("0b").number(word, 16, 2).add(" - 0x").number(word, 4, 16, true).text();
 }
 
-QString MeasurementDecoder::referenceText(double t1, double t2)
-{
-    return QString::asprintf("[%g:%g]", t1, t2);
-}
+QString MeasurementDecoder::referenceText(double t1, double t2) { return QString::asprintf("[%g:%g]", t1, t2); }
 
 QString MeasurementDecoder::serialText(double value)
 {
@@ -224,20 +233,36 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         }
         snapshot.DataDict.truncate(addresses.size());
 
-        const QString timeText = TextBuffer().number(r.u16(RegisterMap::time), 2).add(':')
-                                     .number(r.u16(RegisterMap::time + 1), 2).add(':')
-                                     .number(r.u16(RegisterMap::time + 2), 2).text();
-        const QString dateText = TextBuffer().number(r.u16(RegisterMap::date)).add('.')
-                                     .number(r.u16(RegisterMap::date + 1), 2).add('.')
-                                     .number(r.u16(RegisterMap::date + 2), 2).text();
+        const QString timeText = TextBuffer()
+                                     .number(r.u16(RegisterMap::time), 2)
+                                     .add(':')
+                                     .number(r.u16(RegisterMap::time + 1), 2)
+                                     .add(':')
+                                     .number(r.u16(RegisterMap::time + 2), 2)
+                                     .text();
+        const QString dateText = TextBuffer()
+                                     .number(r.u16(RegisterMap::date))
+                                     .add('.')
+                                     .number(r.u16(RegisterMap::date + 1), 2)
+                                     .add('.')
+                                     .number(r.u16(RegisterMap::date + 2), 2)
+                                     .text();
         TextBuffer version;
         version.number(r.u16(RegisterMap::firmwareVersion));
         const std::string_view versionDigits = version.view();
         const QString fv_str = version.text();
         SnapshotValue firmware = 0LL;
         if (versionDigits.size() >= 3) {
-            firmware = TextBuffer().add('v').add(versionDigits[0]).add('.').add(versionDigits[1]).add('.')
-                           .add(versionDigits[2]).add('b').number(r.u16(RegisterMap::firmwareBuild) & 0x3F).text();
+            firmware = TextBuffer()
+                           .add('v')
+                           .add(versionDigits[0])
+                           .add('.')
+                           .add(versionDigits[1])
+                           .add('.')
+                           .add(versionDigits[2])
+                           .add('b')
+                           .number(r.u16(RegisterMap::firmwareBuild) & 0x3F)
+                           .text();
         }
         // Firmware 3.x reports the thermal-conductivity sensor ID beside the calibration flags.
         const bool firmware3 = versionDigits.front() == '3';
@@ -293,11 +318,12 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         const int outputCode = r.u16(RegisterMap::analogOutput);
         if (outputCode > swapAnalogOutputValues.size())
             throw DecodeFailure("4-20mAOutputParameter: register " + std::to_string(RegisterMap::analogOutput)
-                                + " holds " + std::to_string(outputCode)
-                                + ", outside its table");
+                                + " holds " + std::to_string(outputCode) + ", outside its table");
         const int outputIndex = (outputCode + 16) % 17;
-        const int movAvgModbusCode = r.code(RegisterMap::modbusMovingAverage, Defines::averageTypes2.size(), "ModbusMovingAverage");
-        const int movAvgAnalogCode = r.code(RegisterMap::analogMovingAverage, Defines::averageTypes2.size(), "4-20mAMovingAverage");
+        const int movAvgModbusCode =
+            r.code(RegisterMap::modbusMovingAverage, Defines::averageTypes2.size(), "ModbusMovingAverage");
+        const int movAvgAnalogCode =
+            r.code(RegisterMap::analogMovingAverage, Defines::averageTypes2.size(), "4-20mAMovingAverage");
         const int modelCode = r.code(RegisterMap::correlativeModel, compositionRange.size(), "CorrelativeModel");
         QString analogOutput;
         QString movAvgModbus;
@@ -317,7 +343,8 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
             modelKey.replace("$HW_NAME$", modelKeyword);
             correlativeModel = translate(modelKey);
         }
-        const QString mnModel = Defines::methane_number[r.code(RegisterMap::mnModel, Defines::methane_number.size(), "MNModel")];
+        const QString mnModel =
+            Defines::methane_number[r.code(RegisterMap::mnModel, Defines::methane_number.size(), "MNModel")];
         const long long avgGranularity = r.integerPart(RegisterMap::avgGranularity, "avg_granularity");
         const long long availableModels = r.u16(RegisterMap::availableModels);
         const long long customModels = r.integerPart(RegisterMap::customModels, "custom_models");
@@ -329,14 +356,23 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
             flags1 = r.u16(RegisterMap::flags1);
             flags2 = r.u16(RegisterMap::flags2);
             result.boardId = TextBuffer().number(r.uint32(RegisterMap::boardSerial)).text();
-            static const std::array<std::pair<int, bool>, 17> rawSources{{
-                {RegisterMap::baselineAll, true}, {RegisterMap::baselineMin, true},
-                {RegisterMap::baselineMax, true}, {RegisterMap::abSum, true}, {RegisterMap::bbSum, true},
-                {RegisterMap::dpMin, false}, {RegisterMap::hsToDPMin, false}, {RegisterMap::dpMax, false},
-                {RegisterMap::csToDPMax, false}, {RegisterMap::rhp, true}, {RegisterMap::dhp, true},
-                {RegisterMap::dacStart, false}, {RegisterMap::heatDuration, false},
-                {RegisterMap::dpHeatLast, false}, {RegisterMap::hybAt1, true}, {RegisterMap::normTau, true},
-                {RegisterMap::r2, true}}};
+            static const std::array<std::pair<int, bool>, 17> rawSources{{{RegisterMap::baselineAll, true},
+                                                                          {RegisterMap::baselineMin, true},
+                                                                          {RegisterMap::baselineMax, true},
+                                                                          {RegisterMap::abSum, true},
+                                                                          {RegisterMap::bbSum, true},
+                                                                          {RegisterMap::dpMin, false},
+                                                                          {RegisterMap::hsToDPMin, false},
+                                                                          {RegisterMap::dpMax, false},
+                                                                          {RegisterMap::csToDPMax, false},
+                                                                          {RegisterMap::rhp, true},
+                                                                          {RegisterMap::dhp, true},
+                                                                          {RegisterMap::dacStart, false},
+                                                                          {RegisterMap::heatDuration, false},
+                                                                          {RegisterMap::dpHeatLast, false},
+                                                                          {RegisterMap::hybAt1, true},
+                                                                          {RegisterMap::normTau, true},
+                                                                          {RegisterMap::r2, true}}};
             for (; rawEntries < rawSources.size(); ++rawEntries) {
                 const auto [address, isReal] = rawSources[rawEntries];
                 const QString& key = Defines::zelRawValues[qsizetype(rawEntries)];
@@ -347,8 +383,9 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
             }
             if (!firmware3)
                 result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorID);
-            result.inputs = std::array<double, 3>{r.real(RegisterMap::ExtH2WISReadBack), r.real(RegisterMap::ExtH2HHVReadBack),
-                                                  r.real(RegisterMap::ExtH2DenReadBack)};
+            result.inputs =
+                std::array<double, 3>{r.real(RegisterMap::ExtH2WISReadBack), r.real(RegisterMap::ExtH2HHVReadBack),
+                                      r.real(RegisterMap::ExtH2DenReadBack)};
         } catch (const std::exception& error) {
             result.warnings.append(QString::fromUtf8(error.what()));
         }
@@ -386,12 +423,29 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         snapshot.ParamDict.truncate(parameters);
 
         if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105) {
-            result.settings = SettingsSnapshot{
-                timeText, dateText, correlativeModel, reference, (long long)r.u16(RegisterMap::unit), modbusAddress,
-                movAvgModbus, (long long)r.u16(RegisterMap::modbusMovingAverageCount), movAvgAnalog,
-                (long long)r.u16(RegisterMap::analogMovingAverageCount), analogOutput,
-                analogMin, analogMax, minDAC, maxDAC, availableModels, customModels, avgGranularity,
-                mnModel, serialNumber, fv_str, flags1, flags2};
+            result.settings = SettingsSnapshot{timeText,
+                                               dateText,
+                                               correlativeModel,
+                                               reference,
+                                               (long long)r.u16(RegisterMap::unit),
+                                               modbusAddress,
+                                               movAvgModbus,
+                                               (long long)r.u16(RegisterMap::modbusMovingAverageCount),
+                                               movAvgAnalog,
+                                               (long long)r.u16(RegisterMap::analogMovingAverageCount),
+                                               analogOutput,
+                                               analogMin,
+                                               analogMax,
+                                               minDAC,
+                                               maxDAC,
+                                               availableModels,
+                                               customModels,
+                                               avgGranularity,
+                                               mnModel,
+                                               serialNumber,
+                                               fv_str,
+                                               flags1,
+                                               flags2};
         }
         result.snapshot = std::move(snapshot);
     } catch (const DecodeFailure& failure) {

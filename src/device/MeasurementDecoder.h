@@ -45,10 +45,10 @@ private:
 
 // What the decoder needs besides the registers.
 struct DecodeContext {
-    bool settingsRefreshed = false;         // the settings snapshot of this login was taken
-    QStringList hardwareModelNames;         // the four model names, translated
-    Translate translate;                    // identity when empty
-    const DecoderTexts* texts = nullptr;    // when given, used instead of translate
+    bool settingsRefreshed = false;       // the settings snapshot of this login was taken
+    QStringList hardwareModelNames;       // the four model names, translated
+    Translate translate;                  // identity when empty
+    const DecoderTexts* texts = nullptr;  // when given, used instead of translate
 };
 
 // Calibration and boost flags reported in the status registers.
@@ -63,18 +63,18 @@ struct DeviceFlags {
 // Everything one decode found. A decode that stops keeps what it set before the failure (the
 // fields), but hands over no snapshot.
 struct DecodeResult {
-    std::optional<MeasurementSnapshot> snapshot;     // only when the decode completed
-    QString error;                                   // why the decode stopped, empty otherwise
-    QStringList warnings;                            // failures of the raw and extra block
+    std::optional<MeasurementSnapshot> snapshot;  // only when the decode completed
+    QString error;                                // why the decode stopped, empty otherwise
+    QStringList warnings;                         // failures of the raw and extra block
 
     std::optional<QString> tcId;
-    std::optional<QString> serialNumber;             // 7 digits (or more)
-    std::optional<QString> hardwareKeyword;          // the language table's hardware name
+    std::optional<QString> serialNumber;     // 7 digits (or more)
+    std::optional<QString> hardwareKeyword;  // the language table's hardware name
     std::optional<int> passwordResult;
     std::optional<DeviceFlags> flags;
     std::optional<QString> boardId;
     std::optional<std::array<double, 3>> inputs;
-    std::optional<SettingsSnapshot> settings;        // taken once per granted login
+    std::optional<SettingsSnapshot> settings;  // taken once per granted login
 };
 
 // Turns the 300 input registers into the measurement snapshot and the device state. Pure: no bus,
@@ -88,10 +88,10 @@ public:
                        DecodeResult& result);
 
     // Building blocks with their own rules, shared with tests.
-    static QString statusText(uint16_t word);                   // "0b... - 0x...."
-    static QString referenceText(double t1, double t2);         // "[15:0]"
-    static QString serialText(double value);                    // "0000042"
-    static QString sensorIdText(const uint16_t* words);         // "0x" + 22 hex digits
+    static QString statusText(uint16_t word);            // "0b... - 0x...."
+    static QString referenceText(double t1, double t2);  // "[15:0]"
+    static QString serialText(double value);             // "0000042"
+    static QString sensorIdText(const uint16_t* words);  // "0x" + 22 hex digits
 
     static const QStringList swapAnalogOutputValues;  // register 66 code - 1 -> key
     static const QStringList compositionRange;        // register 67 code -> model keyword

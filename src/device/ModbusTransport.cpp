@@ -29,17 +29,27 @@ std::string ModbusTransport::windowsPortName(const std::string& port)
 bool ModbusTransport::isConnectionError(int error)
 {
     switch (error) {
-    case EBADF: case ECONNRESET: case EPIPE: case ECONNREFUSED: case ENOTCONN: case EIO:
-    case ENXIO: case ENODEV: case ENOENT: case ESHUTDOWN: case ECONNABORTED: case ENETDOWN:
-    case ENETUNREACH: case EHOSTUNREACH: case EHOSTDOWN: case EACCES:
-        return true;
-    default:
-        return false;
+    case EBADF:
+    case ECONNRESET:
+    case EPIPE:
+    case ECONNREFUSED:
+    case ENOTCONN:
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOENT:
+    case ESHUTDOWN:
+    case ECONNABORTED:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case EACCES: return true;
+    default: return false;
     }
 }
 
-bool ModbusTransport::openRtu(const std::string& port, int baudrate,
-                              std::chrono::milliseconds responseTimeout)
+bool ModbusTransport::openRtu(const std::string& port, int baudrate, std::chrono::milliseconds responseTimeout)
 {
 #ifdef _WIN32
     const std::string device = windowsPortName(port);

@@ -10,12 +10,12 @@ struct SettingsSnapshot {
     QString reference_condition;  // "[15:0]", "[60:14.696]", ...
     long long measurement_unit = 0;
     QString Nimbo_modbus_addr;
-    QString mov_avg_Modbus;       // translated
+    QString mov_avg_Modbus;  // translated
     long long mov_avg_Modbus_count = 0;
-    QString mov_avg_analog;       // translated
+    QString mov_avg_analog;  // translated
     long long mov_avg_analog_count = 0;
-    QString analog_output;        // translated
-    double analog_min = 0;        // rounded to 5 places
+    QString analog_output;  // translated
+    double analog_min = 0;  // rounded to 5 places
     double analog_max = 0;
     long long min_DAC = 0;
     long long max_DAC = 0;

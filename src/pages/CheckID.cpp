@@ -2,11 +2,9 @@
 
 #include "OutputNumerical.h"
 
-CheckID::CheckID(const OutputNumerical& outputNumerical, QObject* parent, Duration startDelay,
-                 Duration checkPeriod)
+CheckID::CheckID(const OutputNumerical& outputNumerical, QObject* parent, Duration startDelay, Duration checkPeriod)
     : QThread(parent), outputNumerical_(outputNumerical), startDelay_(startDelay), checkPeriod_(checkPeriod)
-{
-}
+{ }
 
 CheckID::~CheckID()
 {

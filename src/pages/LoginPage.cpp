@@ -25,7 +25,7 @@ QFont textFont()
     font.setPointSize(10);
     return font;
 }
-}
+}  // namespace
 
 LoginPage::LoginPage(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent)
     : QWidget(parent), client(client_), connectionFrame(connectionFrame_)
@@ -86,18 +86,13 @@ void LoginPage::update_text()
     const Language& language = Language::instance();
     loginInfoLabel->setText(language.translate("InfoNotLogin"));
     connectionFrame.update_text();
-    contact_label->setText(
-        language.translate(Language::contact_distributor[size_t(language.current_distributor)]));
+    contact_label->setText(language.translate(Language::contact_distributor[size_t(language.current_distributor)]));
     copyrightLabel->setText(language.translate("CopyrightText"));
 }
 
-void LoginPage::updateLoginInfo(const QString& text)
-{
-    loginInfoLabel->setText(text);
-}
+void LoginPage::updateLoginInfo(const QString& text) { loginInfoLabel->setText(text); }
 
-void LoginPage::set_windows_instances(QWidget* menu, QWidget* outputNumerical, QWidget* validation,
-                                      QWidget* infopage)
+void LoginPage::set_windows_instances(QWidget* menu, QWidget* outputNumerical, QWidget* validation, QWidget* infopage)
 {
     menu_ = menu;
     outputNumerical_ = outputNumerical;

@@ -10,7 +10,7 @@
 namespace {
 // Temperature and Pressure sit apart from the gas properties, below an empty row.
 constexpr int firstConditionValue = 14;
-}
+}  // namespace
 
 NumericalData::NumericalData(QWidget* parent) : QWidget(parent)
 {

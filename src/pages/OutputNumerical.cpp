@@ -41,10 +41,7 @@ bool statusCharSet(const SnapshotMap& ParamDict, const QString& key, int positio
     return text.size() > position && text[position] == '1';
 }
 
-bool isEnergyValue(const QString& key)
-{
-    return key == "Hs" || key == "Hi" || key == "WIs" || key == "WIi";
-}
+bool isEnergyValue(const QString& key) { return key == "Hs" || key == "Hi" || key == "WIs" || key == "WIi"; }
 
 QLabel* imageLabel(const QString& image, QWidget* parent)
 {
@@ -58,19 +55,16 @@ QString groupStyle(const QString& labelSize)
 {
     return "QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; margin-bottom: 7px; }"
            " QGroupBox::title { top: -18ex; left: 10px; }"
-           " QLabel { font-size: " + labelSize + "; }";
+           " QLabel { font-size: "
+           + labelSize + "; }";
 }
 
 }  // namespace
 
 OutputNumerical::OutputNumerical(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent,
                                  PollingTiming timing)
-    : QWidget(parent),
-      client(client_),
-      connectionFrame(connectionFrame_),
-      langua(Language::instance()),
-      logos(Logos::instance()),
-      provider(std::make_unique<dataProvider>(client_, nullptr, timing)),
+    : QWidget(parent), client(client_), connectionFrame(connectionFrame_), langua(Language::instance()),
+      logos(Logos::instance()), provider(std::make_unique<dataProvider>(client_, nullptr, timing)),
       downloader(std::make_unique<dataDownloader>(client_, nullptr, timing))
 {
     setObjectName("outputPage");
@@ -83,10 +77,7 @@ OutputNumerical::OutputNumerical(Client& client_, ConnectionFrame& connectionFra
     downloader->start();
 }
 
-OutputNumerical::~OutputNumerical()
-{
-    stop_threads();
-}
+OutputNumerical::~OutputNumerical() { stop_threads(); }
 
 void OutputNumerical::geometry()
 {
@@ -108,7 +99,8 @@ void OutputNumerical::geometry()
 void OutputNumerical::control()
 {
     connect(provider.get(), &dataProvider::data_provided, this, &OutputNumerical::updateGraph, Qt::QueuedConnection);
-    connect(downloader.get(), &dataDownloader::USB_signal, this, &OutputNumerical::perform_logout, Qt::QueuedConnection);
+    connect(downloader.get(), &dataDownloader::USB_signal, this, &OutputNumerical::perform_logout,
+            Qt::QueuedConnection);
     connect(downloader.get(), &dataDownloader::stale_data_signal, this, &OutputNumerical::perform_logout_stale_data,
             Qt::QueuedConnection);
 }
@@ -140,8 +132,7 @@ void OutputNumerical::appearance()
     grid->setRowStretch(3, 1);
 }
 
-void OutputNumerical::set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation,
-                                            QWidget* infopage)
+void OutputNumerical::set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation, QWidget* infopage)
 {
     menu_ = menu;
     loginpage_ = loginpage;
@@ -195,8 +186,8 @@ void OutputNumerical::apply_identity_rule(const SnapshotMap& ParamDict)
     // A serial number that keeps changing means more than one device answers. A device that was
     // replaced shows one change and then a steady new number: it still counts as a change while it
     // differs from the last number seen twice in a row.
-    const bool differs = serial != Nimbo_serial_number
-        || (confirmed_serial_number.has_value() && serial != confirmed_serial_number);
+    const bool differs =
+        serial != Nimbo_serial_number || (confirmed_serial_number.has_value() && serial != confirmed_serial_number);
     bool sameDevice = true;
     if (differs && check_password_counter > 2) {
         sameDevice = false;
@@ -309,15 +300,9 @@ void OutputNumerical::perform_logout()
     connectionFrame.logout(langua.translate(keyword));
 }
 
-void OutputNumerical::perform_logout_stale_data()
-{
-    connectionFrame.logout(langua.translate("ErrStaleData"));
-}
+void OutputNumerical::perform_logout_stale_data() { connectionFrame.logout(langua.translate("ErrStaleData")); }
 
-void OutputNumerical::updateLoginInfo(const QString& text)
-{
-    loginInfoLabel->setText(text);
-}
+void OutputNumerical::updateLoginInfo(const QString& text) { loginInfoLabel->setText(text); }
 
 void OutputNumerical::closeEvent(QCloseEvent* event)
 {

@@ -81,8 +81,8 @@ private:
     bool password_OK_for_Zel_ID = true;
 
     // GUI thread only.
-    std::optional<QString> Nimbo_serial_number;            // of the previous snapshot
-    std::optional<QString> confirmed_serial_number;        // seen twice in a row, not since replaced
+    std::optional<QString> Nimbo_serial_number;      // of the previous snapshot
+    std::optional<QString> confirmed_serial_number;  // seen twice in a row, not since replaced
     int check_password_counter = 0;
     int unit_code = 1;  // the last unit code a snapshot carried; the unit labels start with code 1
 

@@ -16,7 +16,4 @@ PlaceholderPage::PlaceholderPage(const QString& titleKeyword, const QString& obj
     update_text();
 }
 
-void PlaceholderPage::update_text()
-{
-    titleLabel_->setText(Language::instance().translate(titleKeyword_));
-}
+void PlaceholderPage::update_text() { titleLabel_->setText(Language::instance().translate(titleKeyword_)); }

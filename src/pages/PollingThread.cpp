@@ -4,13 +4,9 @@
 
 PollingThread::PollingThread(Client& client_, QObject* parent, std::chrono::milliseconds period_)
     : QThread(parent), client(client_), period(period_)
-{
-}
+{ }
 
-PollingThread::~PollingThread()
-{
-    finish();
-}
+PollingThread::~PollingThread() { finish(); }
 
 void PollingThread::stop()
 {

@@ -7,18 +7,11 @@
 
 dataDownloader::dataDownloader(Client& client_, QObject* parent, PollingTiming timing)
     : PollingThread(client_, parent, timing.period), maxStalePolls(timing.maxStalePolls)
-{
-}
+{ }
 
-dataDownloader::~dataDownloader()
-{
-    finish();
-}
+dataDownloader::~dataDownloader() { finish(); }
 
-void dataDownloader::run()
-{
-    run_grid(Clock::now());
-}
+void dataDownloader::run() { run_grid(Clock::now()); }
 
 void dataDownloader::getData(const GuiDateTime& GUI_datetime)
 {

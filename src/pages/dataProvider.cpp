@@ -9,10 +9,7 @@ dataProvider::dataProvider(Client& client_, QObject* parent, PollingTiming timin
     qRegisterMetaType<MeasurementSnapshot>();
 }
 
-dataProvider::~dataProvider()
-{
-    finish();
-}
+dataProvider::~dataProvider() { finish(); }
 
 void dataProvider::run()
 {

@@ -12,8 +12,8 @@
 #include <libudev.h>
 #endif
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <dbt.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -69,7 +69,7 @@ private:
 // through this filter on the GUI thread.
 class DeviceChangeFilter : public QAbstractNativeEventFilter {
 public:
-    explicit DeviceChangeFilter(COMPortThread& watch) : watch_(watch) {}
+    explicit DeviceChangeFilter(COMPortThread& watch) : watch_(watch) { }
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "windows_generic_MSG")
@@ -88,12 +88,9 @@ private:
 #endif
 }  // namespace
 
-COMPortThread::COMPortThread(QObject* parent, Options options) : QThread(parent), options_(std::move(options)) {}
+COMPortThread::COMPortThread(QObject* parent, Options options) : QThread(parent), options_(std::move(options)) { }
 
-COMPortThread::~COMPortThread()
-{
-    stop();
-}
+COMPortThread::~COMPortThread() { stop(); }
 
 std::function<QStringList()> COMPortThread::kernelTtyNames()
 {
@@ -156,7 +153,8 @@ void COMPortThread::deviceChanged()
     std::lock_guard<std::mutex> guard(contextMutex);
     if (!context)
         return;  // not running, or not yet listed: its first listing comes anyway
-    QMetaObject::invokeMethod(context, [this] { settleTimer->start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [this] { settleTimer->start(); }, Qt::QueuedConnection);
 }
 
 void COMPortThread::rescan()

@@ -37,7 +37,7 @@ public:
         std::function<QStringList()> deviceNames = kernelTtyNames();
     };
 
-    explicit COMPortThread(QObject* parent = nullptr) : COMPortThread(parent, Options{}) {}
+    explicit COMPortThread(QObject* parent = nullptr) : COMPortThread(parent, Options{}) { }
     COMPortThread(QObject* parent, Options options);
     ~COMPortThread() override;
 
@@ -68,12 +68,12 @@ private:
     void rescan();
 
     Options options_;
-    QStringList knownTexts;  // the watch thread's own once started
+    QStringList knownTexts;        // the watch thread's own once started
     QStringList knownDeviceNames;  // likewise
     std::atomic<bool> running{false};
     std::atomic<bool> udevActive{false};
     std::mutex contextMutex;
-    QObject* context = nullptr;  // lives in the watch thread while it runs
-    QTimer* settleTimer = nullptr;  // the watch thread's own
+    QObject* context = nullptr;                                // lives in the watch thread while it runs
+    QTimer* settleTimer = nullptr;                             // the watch thread's own
     std::unique_ptr<QAbstractNativeEventFilter> deviceFilter;  // Windows only
 };

@@ -54,11 +54,11 @@ void ConnectionFrame::geometry()
     loginGroup = new QGroupBox(this);
     loginGroup->setObjectName("loginGroup");
 
-    ConnectionTypeDropDownLabel = new DropDownLabel(translated("CommunicationType"), {"Serial", "TCP"}, nullptr,
-                                                    false, true, "InfoCommunication");
+    ConnectionTypeDropDownLabel = new DropDownLabel(translated("CommunicationType"), {"Serial", "TCP"}, nullptr, false,
+                                                    true, "InfoCommunication");
     ConnectionTypeDropDownLabel->dropDown->setCurrentIndex(language().current_connection_type - 1);
-    LanguageDropDownLabel = new DropDownLabel(translated("Language"), {"English", "Deutsch", "中国人"}, nullptr,
-                                              false, true, "InfoLanguage");
+    LanguageDropDownLabel = new DropDownLabel(translated("Language"), {"English", "Deutsch", "中国人"}, nullptr, false,
+                                              true, "InfoLanguage");
     LanguageDropDownLabel->dropDown->setCurrentIndex(language().current_language - 1);
 
     ipAddressTextBox = new LineLabel("IP Address", {}, false, nullptr, false, true, "InfoIPAddress");
@@ -78,8 +78,7 @@ void ConnectionFrame::geometry()
     unitTextBox->lineEdit->setValidator(new QIntValidator(0, 255, unitTextBox->lineEdit));
 
     GUIPasswordBox = new LineLabel(translated("InterfacePass"), {}, false, nullptr, true, true, "InfoGUIPassword");
-    levelPasswordBox =
-        new LineLabel(translated("LevelPass"), {}, false, nullptr, true, true, "InfoAuthorizationEnter");
+    levelPasswordBox = new LineLabel(translated("LevelPass"), {}, false, nullptr, true, true, "InfoAuthorizationEnter");
     levelPasswordBox->lineEdit->setStyleSheet("lineedit-password-character: 9679");
     // The remembered level-0 passwords are offered again; they stay hidden until shown.
     const RawPasswords remembered = client.get_raw_passwords();
@@ -97,8 +96,7 @@ void ConnectionFrame::control()
 {
     connect(loginButton, &QPushButton::clicked, this, &ConnectionFrame::on_loginButton_clicked);
     connect(GUIPasswordBox->lineEdit, &QLineEdit::returnPressed, this, &ConnectionFrame::OnPasswordReturnPressed);
-    connect(levelPasswordBox->lineEdit, &QLineEdit::returnPressed, this,
-            &ConnectionFrame::OnPasswordReturnPressed);
+    connect(levelPasswordBox->lineEdit, &QLineEdit::returnPressed, this, &ConnectionFrame::OnPasswordReturnPressed);
     connect(LanguageDropDownLabel->dropDown, &QComboBox::activated, this, [this](int index) {
         language().current_language = index + 1;
         emit languageSignal();
@@ -176,8 +174,8 @@ void ConnectionFrame::update_text()
 void ConnectionFrame::setInputsEnabled(bool enabled)
 {
     for (QWidget* field : std::initializer_list<QWidget*>{PortsDropDownLabel, LanguageDropDownLabel, unitTextBox,
-                                                          ConnectionTypeDropDownLabel, ipAddressTextBox,
-                                                          tcpPortTextBox, GUIPasswordBox, levelPasswordBox})
+                                                          ConnectionTypeDropDownLabel, ipAddressTextBox, tcpPortTextBox,
+                                                          GUIPasswordBox, levelPasswordBox})
         field->setEnabled(enabled);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "Client.h"
-#include "LoginSession.h"
 #include "ComPort.h"
+#include "LoginSession.h"
 #include "SettingsSnapshot.h"
 
 #include <QString>

@@ -30,7 +30,4 @@ void DebugWindow::appearance()
     FieldLayout::applyFont(this);
 }
 
-void DebugWindow::update_text()
-{
-    setTitle(Language::instance().translate("STATUS"));
-}
+void DebugWindow::update_text() { setTitle(Language::instance().translate("STATUS")); }

@@ -21,7 +21,7 @@ QHBoxLayout* titleRow(QLabel* label, InfoLabel* info)
     row->addWidget(info, 0, Qt::AlignRight);
     return row;
 }
-}
+}  // namespace
 
 void FieldLayout::applyFont(QWidget* widget)
 {

@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-LineLabel::LineLabel(const QString& name, const QString& defaultText, bool config, FormController* parent,
-                     bool toggle, bool info_popup, const QString& info_text, int /*width*/, QWidget* footer)
-    : name(name), defaultText(defaultText), config(config), controller(parent), toggle(toggle),
-      info_popup(info_popup), info_text(info_text), footer(footer)
+LineLabel::LineLabel(const QString& name, const QString& defaultText, bool config, FormController* parent, bool toggle,
+                     bool info_popup, const QString& info_text, int /*width*/, QWidget* footer)
+    : name(name), defaultText(defaultText), config(config), controller(parent), toggle(toggle), info_popup(info_popup),
+      info_text(info_text), footer(footer)
 {
     geometry();
     control();
@@ -36,10 +36,7 @@ void LineLabel::geometry()
     label->setBuddy(lineEdit);
 }
 
-void LineLabel::control()
-{
-    connect(lineEdit, &QLineEdit::textEdited, this, &LineLabel::textEdited);
-}
+void LineLabel::control() { connect(lineEdit, &QLineEdit::textEdited, this, &LineLabel::textEdited); }
 
 void LineLabel::appearance()
 {

@@ -17,7 +17,7 @@
 
 namespace {
 const QStringList formatKeys = {"SeparatorComma", "SeparatorSemiColon"};
-const QStringList granularityKeys = {"1Second",  "1Minute",   "2Minutes",  "3Minutes", "5Minutes",
+const QStringList granularityKeys = {"1Second",   "1Minute",   "2Minutes",  "3Minutes", "5Minutes",
                                      "10Minutes", "15Minutes", "30Minutes", "60Minutes"};
 
 QString translated(const char* keyword) { return Language::instance().translate(QString::fromLatin1(keyword)); }
@@ -29,9 +29,7 @@ QString Logging::defaultFileName(int edition)
 }
 
 Logging::Logging(Client& client, QWidget* parent)
-    : QWidget(parent),
-      saveFile(defaultFileName(Language::instance().current_distributor)),
-      client_(client),
+    : QWidget(parent), saveFile(defaultFileName(Language::instance().current_distributor)), client_(client),
       chooseFile_([](QWidget* parentWidget, const QString& caption, const QString& startPath) {
           return QFileDialog::getSaveFileName(parentWidget, caption, startPath, QStringLiteral("*.csv"));
       })
@@ -50,11 +48,12 @@ void Logging::geometry()
     saveFileDialog->setReadOnly(true);
     startLoggingButton = new QPushButton(translated("StartLogging"), group);
     startLoggingButton->setObjectName("startLoggingButton");
-    loggingFormatDropDownLabel = new DropDownLabel(translated("LoggingFormat"), Language::instance().translate(formatKeys),
-                                                   nullptr, false, true, "InfoLoggingPopup");
-    loggingGranularityDropDownLabel = new DropDownLabel(translated("LoggingGranularity"),
-                                                        Language::instance().translate(granularityKeys), nullptr, false,
-                                                        true, "InfoLogGranularity");
+    loggingFormatDropDownLabel =
+        new DropDownLabel(translated("LoggingFormat"), Language::instance().translate(formatKeys), nullptr, false, true,
+                          "InfoLoggingPopup");
+    loggingGranularityDropDownLabel =
+        new DropDownLabel(translated("LoggingGranularity"), Language::instance().translate(granularityKeys), nullptr,
+                          false, true, "InfoLogGranularity");
 }
 
 void Logging::control()

@@ -2,7 +2,7 @@
 
 #include <QWheelEvent>
 
-MyQComboBox::MyQComboBox(QWidget* parent) : QComboBox(parent) {}
+MyQComboBox::MyQComboBox(QWidget* parent) : QComboBox(parent) { }
 
 void MyQComboBox::wheelEvent(QWheelEvent* event)
 {

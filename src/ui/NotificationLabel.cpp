@@ -4,8 +4,7 @@
 
 NotificationLabel::NotificationLabel(const Client& client, const QString& /*text*/, QWidget* parent)
     : QLabel(parent), client(client)
-{
-}
+{ }
 
 void NotificationLabel::setText(const QString& text)
 {

@@ -8,8 +8,7 @@
 PasswordEdit::PasswordEdit(bool show_visibility, QWidget* parent)
     : QLineEdit(parent),
       // A missing image gives an empty icon: the action stays usable, just without a picture.
-      visibleIcon(ImagePath::file(Logos::eye_icon)),
-      hiddenIcon(ImagePath::file(Logos::eye_crossed_icon))
+      visibleIcon(ImagePath::file(Logos::eye_icon)), hiddenIcon(ImagePath::file(Logos::eye_crossed_icon))
 {
     setEchoMode(QLineEdit::Password);
     if (!show_visibility)

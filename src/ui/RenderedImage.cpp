@@ -15,10 +15,11 @@ QPixmap RenderedImage::pixmap(const QString& imageName)
     if (!source.isFile())
         return {};
     const QByteArray identity = source.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(source.size()) + '\n'
-        + QByteArray::number(source.lastModified().toMSecsSinceEpoch());
+                                + QByteArray::number(source.lastModified().toMSecsSinceEpoch());
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/images";
-    const QString cached =
-        folder + '/' + QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex()) + ".png";
+    const QString cached = folder + '/'
+                           + QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex())
+                           + ".png";
     QPixmap pixmap;
     if (pixmap.load(cached, "PNG"))
         return pixmap;

@@ -5,8 +5,8 @@
 #include <QAbstractButton>
 #include <QTimer>
 
-void sleep_x_msec(QAbstractButton* button, int x, const QString& display_msg, const QString& end_msg,
-                  bool hard_flag, bool grey_temp)
+void sleep_x_msec(QAbstractButton* button, int x, const QString& display_msg, const QString& end_msg, bool hard_flag,
+                  bool grey_temp)
 {
     const QString text = button->text();
     button->setEnabled(false);

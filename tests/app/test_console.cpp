@@ -27,7 +27,7 @@ QStringList paragraphs(const QTextEdit& console)
 }
 
 const QRegularExpression stamp("^\\d\\d:\\d\\d:\\d\\d : ");
-}
+}  // namespace
 
 class TestConsole : public QObject {
     Q_OBJECT

@@ -29,7 +29,7 @@ int runWithoutStore(int argc, char** argv)
               << " loaded=" << (loaded.gui == "cleartext-a") << std::endl;
     return 0;
 }
-}
+}  // namespace
 
 class TestCredentials : public QObject {
     Q_OBJECT

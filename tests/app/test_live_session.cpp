@@ -2,21 +2,21 @@
 // polling threads, output page and identity watch, driven through the widgets a technician uses.
 #include "COMPortThread.h"
 #include "Client.h"
-#include "LoginSession.h"
 #include "ConnectionFrame.h"
 #include "Language.h"
 #include "LineLabel.h"
-#include "NimboGUI.h"
+#include "LoginSession.h"
 #include "Menu.h"
-#include <QTextEdit>
+#include "NimboGUI.h"
 #include "OutputNumerical.h"
 #include "TestSimulator.h"
+#include <QTextEdit>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,7 +38,7 @@ SessionDurations testDurations()
     durations.identityCheckPeriod = std::chrono::milliseconds(100);
     return durations;
 }
-}
+}  // namespace
 
 class TestLiveSession : public QObject {
     Q_OBJECT
@@ -82,7 +82,10 @@ private slots:
         QFETCH(bool, inputTab);
         NimboGUI window(*qApp, 1, testDurations());
         login(window, levelPassword);
-        QTRY_VERIFY2_WITH_TIMEOUT(window.tabs->isTabEnabled(1), qPrintable(window.connectionFrame->NimboErrorMessageField->text() + " / " + window.menu->debugOutput->toPlainText()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(window.tabs->isTabEnabled(1),
+                                  qPrintable(window.connectionFrame->NimboErrorMessageField->text() + " / "
+                                             + window.menu->debugOutput->toPlainText()),
+                                  10000);
         QCOMPARE(window.tabs->currentIndex(), 1);
         for (int tab : {2, 4, 5})
             QVERIFY(window.tabs->isTabEnabled(tab));

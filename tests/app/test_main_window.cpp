@@ -12,9 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -120,9 +120,12 @@ private slots:
         QTest::addColumn<int>("edition");
         QTest::addColumn<QString>("organisation");
         QTest::addColumn<QString>("application");
-        QTest::newRow("maker wraps to last row") << 0 << "Tavrix" << "Tavrix Nimbo";
-        QTest::newRow("this build") << 1 << "Varnholt SA" << "Quillon™ Nimbo";
-        QTest::newRow("edition 2") << 2 << "Dornwald GmbH" << "Korvax";
+        QTest::newRow("maker wraps to last row") << 0 << "Tavrix"
+                                                 << "Tavrix Nimbo";
+        QTest::newRow("this build") << 1 << "Varnholt SA"
+                                    << "Quillon™ Nimbo";
+        QTest::newRow("edition 2") << 2 << "Dornwald GmbH"
+                                   << "Korvax";
     }
     void settingsNames()
     {
@@ -189,7 +192,7 @@ private slots:
         {
             QSettings s = store();
             s.setValue("window size", QSize(900, 600));  // size without a position
-            s.setValue("Language", "German");             // not a whole number
+            s.setValue("Language", "German");            // not a whole number
             s.setValue("CommunicationType", 1);
         }
         NimboGUI window(*qApp, 1);

@@ -30,8 +30,7 @@ private slots:
         QTest::newRow("quoted line break") << "k,\"line1\nline2\"\nj,t\n"
                                            << QList<QStringList>{{"k", "line1\nline2"}, {"j", "t"}};
         QTest::newRow("doubled quote") << "k,\"say \"\"hi\"\"\"\n" << QList<QStringList>{{"k", "say \"hi\""}};
-        QTest::newRow("empty and comment rows skipped") << "\n#c,x\na,b\n\r\n"
-                                                        << QList<QStringList>{{"a", "b"}};
+        QTest::newRow("empty and comment rows skipped") << "\n#c,x\na,b\n\r\n" << QList<QStringList>{{"a", "b"}};
         QTest::newRow("crlf") << "a,b\r\nc,d\r\n" << QList<QStringList>{{"a", "b"}, {"c", "d"}};
         QTest::newRow("empty fields kept") << "a,,c\n" << QList<QStringList>{{"a", "", "c"}};
         QTest::newRow("quoted empty") << "a,\"\"\n" << QList<QStringList>{{"a", ""}};
@@ -46,13 +45,13 @@ private slots:
 
     void translationAndEditionReplacement()
     {
-        const QString path = writeTable(
-            "# keyword,English,German,Chinese\n"
-            "Login,Log in to Quillon™ Nimbo,Bei Quillon™ Nimbo von Varnholt SA anmelden,登录\n"
-            "Login,second row loses,zweite,第二\n"
-            "OnlyEnglish,English only\n"
-            "MIX00Mix21,Base blend,Grundmischung,基础\n"
-            "Mix06Mix21,Hydrogen blend,Wasserstoffmischung,氢\n");
+        const QString path =
+            writeTable("# keyword,English,German,Chinese\n"
+                       "Login,Log in to Quillon™ Nimbo,Bei Quillon™ Nimbo von Varnholt SA anmelden,登录\n"
+                       "Login,second row loses,zweite,第二\n"
+                       "OnlyEnglish,English only\n"
+                       "MIX00Mix21,Base blend,Grundmischung,基础\n"
+                       "Mix06Mix21,Hydrogen blend,Wasserstoffmischung,氢\n");
         Language edition1(1, path);
         QVERIFY(edition1.loaded());
         edition1.current_language = 2;

@@ -16,6 +16,7 @@
 namespace {
 
 // Every keyword the program looks up. "$HW_NAME$Mix21" is also looked up with each hardware name.
+// clang-format off
 const QStringList lookedUpKeywords = {
     "$HW_NAME$Mix21", "10Minutes", "15Minutes", "1Minute", "1Second", "20mA", "20mAAdjustment",
     "20mACalibrationCounter", "20mAEquivalent", "2Minutes", "30Minutes", "3Minutes",
@@ -81,6 +82,7 @@ const QStringList lookedUpKeywords = {
     "WarnUpdateSettingsPage", "WIi", "WIs", "Z", "ZERO_GROUP", "ZEROCH4_GROUP", "ZEROCHECKLIST",
     "ZeroedCH4", "ZeroedCO2", "ZeroFailed", "ZeroingCH4Sensor", "ZeroingCO2Sensor", "ZeroMedium",
     "ZEROPROCEDUREINFORMATION"};
+// clang-format on
 
 // "$HW_NAME$" is "MIX00" until the first snapshot, then one of the hardware model keywords.
 const QStringList hardwareNames = QStringList{"MIX00"} + Defines::hardwareModels;
@@ -90,11 +92,21 @@ const QStringList hardwareNames = QStringList{"MIX00"} + Defines::hardwareModels
 // remaining boost time is a real and the graph limits are shown as the user's decimal text, so
 // all of them go in as %s; addresses, the authorization level and DAC counts are integers.
 const std::map<QString, QStringList> formattedTexts = {
-    {"InfoLogin", {"%s", "%d"}},   {"ErrPass", {"%s"}},          {"ErrLevelPass", {"%s"}},
-    {"ErrUnexpected", {"%s"}},     {"InfoModbus", {"%d"}},       {"WarnModbus", {"%d", "%d"}},
-    {"ErrModbus", {"%s"}},         {"ErrModbusRange", {"%d"}},   {"InfoAnalog", {"%d", "%d"}},
-    {"InfoAnalogSingle", {"%d"}},  {"InfoLogging", {"%s"}},      {"InfoBoostingSeconds", {"%s"}},
-    {"InfoPlotMinMax", {"%s", "%s"}}, {"ValidationFinished", {"%s"}}, {"ErrModbusAddressLink", {"%d"}},
+    {"InfoLogin", {"%s", "%d"}},
+    {"ErrPass", {"%s"}},
+    {"ErrLevelPass", {"%s"}},
+    {"ErrUnexpected", {"%s"}},
+    {"InfoModbus", {"%d"}},
+    {"WarnModbus", {"%d", "%d"}},
+    {"ErrModbus", {"%s"}},
+    {"ErrModbusRange", {"%d"}},
+    {"InfoAnalog", {"%d", "%d"}},
+    {"InfoAnalogSingle", {"%d"}},
+    {"InfoLogging", {"%s"}},
+    {"InfoBoostingSeconds", {"%s"}},
+    {"InfoPlotMinMax", {"%s", "%s"}},
+    {"ValidationFinished", {"%s"}},
+    {"ErrModbusAddressLink", {"%d"}},
     {"WarnCSVQueued", {"%s", "%d"}},
 };
 
@@ -112,8 +124,7 @@ std::map<QString, QString> keywordsInSources(const QString& root)
     static const QRegularExpression literal("\"((?:[^\"\\\\]|\\\\.)*)\"");
     std::map<QString, QString> found;  // keyword -> first file that uses it
     for (const QString& folder : QStringList{"src", "sim", "cli"}) {
-        QDirIterator files(root + '/' + folder, {"*.cpp", "*.h"}, QDir::Files,
-                           QDirIterator::Subdirectories);
+        QDirIterator files(root + '/' + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
             QFile file(path);
@@ -187,10 +198,9 @@ private slots:
         QVERIFY2(used.count("InterfaceTitle"), "the source scan found no translate() call");
         // Key tables whose entries are shown translated (the raw values, the validation value
         // set and the reference conditions are shown as they stand).
-        for (const QStringList* keys : {&Defines::outputValues, &Defines::outputParams,
-                                        &Defines::analogOutputValues, &Defines::methane_number,
-                                        &Defines::hardwareModels, &Defines::averageTypes2,
-                                        &Defines::models})
+        for (const QStringList* keys :
+             {&Defines::outputValues, &Defines::outputParams, &Defines::analogOutputValues, &Defines::methane_number,
+              &Defines::hardwareModels, &Defines::averageTypes2, &Defines::models})
             for (const QString& key : *keys)
                 used.emplace(key, "Defines");
         QStringList missing;
@@ -206,13 +216,11 @@ private slots:
     // Texts nobody formats are shown as they stand: they may hold no '%' at all, not even "%%".
     void placeholdersMatchTheCallers()
     {
-        static const QRegularExpression conversion(
-            "%(?:%|[-+ #0]*\\d*(?:\\.\\d+)?(?:hh|h|ll|l|z)?[A-Za-z])");
+        static const QRegularExpression conversion("%(?:%|[-+ #0]*\\d*(?:\\.\\d+)?(?:hh|h|ll|l|z)?[A-Za-z])");
         QStringList problems;
         for (const auto& [keyword, row] : rowOf) {
             const auto formatted = formattedTexts.find(keyword);
-            const QStringList expected =
-                formatted == formattedTexts.end() ? QStringList{} : formatted->second;
+            const QStringList expected = formatted == formattedTexts.end() ? QStringList{} : formatted->second;
             for (int column = 1; column <= 3; ++column) {
                 const QString text = row.value(column);
                 QStringList found;
@@ -229,8 +237,7 @@ private slots:
                 }
                 if (found != expected)
                     problems.append(QString("%1/%2: %3 instead of %4")
-                                        .arg(keyword, languageNames[column],
-                                             found.join(' ').prepend('[') + ']',
+                                        .arg(keyword, languageNames[column], found.join(' ').prepend('[') + ']',
                                              expected.join(' ').prepend('[') + ']'));
             }
         }

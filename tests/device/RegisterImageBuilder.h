@@ -13,9 +13,20 @@ inline void putReal(RegisterImage& image, int address, double value)
 inline RegisterImage plausibleImage()
 {
     RegisterImage image{};
-    const std::array<std::pair<int, double>, 14> measured{{
-        {0, 10.0}, {2, 11.5}, {4, 10.25}, {6, 0.75}, {8, 0.58}, {10, 21.5}, {12, 1013.25}, {14, 2.5},
-        {16, 0.1}, {18, 9.0}, {30, 0.998}, {32, 9.5}, {36, 80.0}, {56, 1.5}}};
+    const std::array<std::pair<int, double>, 14> measured{{{0, 10.0},
+                                                           {2, 11.5},
+                                                           {4, 10.25},
+                                                           {6, 0.75},
+                                                           {8, 0.58},
+                                                           {10, 21.5},
+                                                           {12, 1013.25},
+                                                           {14, 2.5},
+                                                           {16, 0.1},
+                                                           {18, 9.0},
+                                                           {30, 0.998},
+                                                           {32, 9.5},
+                                                           {36, 80.0},
+                                                           {56, 1.5}}};
     for (const auto& [address, value] : measured)
         putReal(image, address, value);
     image[20] = 1;

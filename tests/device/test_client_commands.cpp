@@ -18,9 +18,7 @@ CommandResult run(Client& client, Command command)
     case Command::ZeroCH4: return client.zero_CH4_sensor();
     case Command::SpanCH4: return client.span_CH4_sensor(1.0);
     case Command::SetTime: return client.setTime(QDateTime(QDate(2024, 7, 4), QTime(9, 5, 0)));
-    case Command::ApplyDefaults:
-        client.setUnitSelection(0);
-        return client.apply_config();
+    case Command::ApplyDefaults: client.setUnitSelection(0); return client.apply_config();
     case Command::ApplyAll:
         client.setUnitSelection(2);
         client.setMoving_AVG_Modbus(1, "12");
@@ -37,9 +35,7 @@ CommandResult run(Client& client, Command command)
         return client.apply_config();
     case Command::DACCalibration: return client.set_DAC_calibration(810, 3990);
     case Command::DACTestOff: return client.set_DAC_test_code(800, false);
-    case Command::Inputs:
-        client.setExtH2("1", "2", "0.5");
-        return client.apply_inputs();
+    case Command::Inputs: client.setExtH2("1", "2", "0.5"); return client.apply_inputs();
     }
     return CommandResult::Sent;
 }
@@ -114,19 +110,19 @@ private slots:
         QTest::newRow("zero CO2") << Command::ZeroCO2 << Writes{{100, pw()}, {41, {28001}}, {100, closed}}
                                   << "Sent zero CO2 command";
         QTest::newRow("zero CH4") << Command::ZeroCH4 << Writes{{100, pw()}, {41, {28003}}, {100, closed}} << "";
-        QTest::newRow("span CH4") << Command::SpanCH4
-                                  << Writes{{100, pw()}, {52, {0x3F80, 0}}, {52, {0x3F80, 0}}, {41, {28004}}, {100, closed}}
-                                  << "";
-        QTest::newRow("clock") << Command::SetTime << Writes{{100, pw()}, {10, {2024, 7, 4, 9, 5, 0}}, {100, closed}} << "";
+        QTest::newRow("span CH4")
+            << Command::SpanCH4
+            << Writes{{100, pw()}, {52, {0x3F80, 0}}, {52, {0x3F80, 0}}, {41, {28004}}, {100, closed}} << "";
+        QTest::newRow("clock") << Command::SetTime << Writes{{100, pw()}, {10, {2024, 7, 4, 9, 5, 0}}, {100, closed}}
+                               << "";
         QTest::newRow("apply staged defaults")
             << Command::ApplyDefaults
             << Writes{{100, pw()}, {0, {1, 2}}, {2, {0, 0, 0, 0}}, {18, {0}}, {19, {1}}, {34, {2}}, {100, closed}}
             << tr("InfoApplyConfig");
         QTest::newRow("apply everything")
-            << Command::ApplyAll
-            << Writes{{100, pw()}, {0, {3, 2}}, {2, {1, 12, 2, 7}}, {18, {6}}, {19, {0}}, {34, {17}},
-                      {39, {0x4270, 0}}, {112, {0x0074, 0xCBB1}}, {49, {18}}, {35, {0, 0}}, {37, {0x4248, 0}},
-                      {100, closed}}
+            << Command::ApplyAll << Writes{{100, pw()}, {0, {3, 2}},  {2, {1, 12, 2, 7}}, {18, {6}},
+                                           {19, {0}},   {34, {17}},   {39, {0x4270, 0}},  {112, {0x0074, 0xCBB1}},
+                                           {49, {18}},  {35, {0, 0}}, {37, {0x4248, 0}},  {100, closed}}
             << tr("InfoSetAnalogBounds");
         QTest::newRow("DAC calibration") << Command::DACCalibration
                                          << Writes{{100, pw()}, {30, {810, 3990}}, {100, closed}}
@@ -181,11 +177,11 @@ private slots:
         QTest::addColumn<Command>("command");
         QTest::addColumn<Writes>("expected");
         QTest::addColumn<QString>("error");
-        QTest::newRow("apply still closes") << Command::ApplyDefaults << Writes{{100, pw()}, {100, closed}}
-                                            << tr("ErrWriteConfig");
+        QTest::newRow("apply still closes")
+            << Command::ApplyDefaults << Writes{{100, pw()}, {100, closed}} << tr("ErrWriteConfig");
         QTest::newRow("clock stops") << Command::SetTime << Writes{{100, pw()}} << tr("ErrWriteTimeDate");
-        QTest::newRow("DAC calibration closes") << Command::DACCalibration << Writes{{100, pw()}, {100, closed}}
-                                                << tr("ErrWriteDACCalibration");
+        QTest::newRow("DAC calibration closes")
+            << Command::DACCalibration << Writes{{100, pw()}, {100, closed}} << tr("ErrWriteDACCalibration");
         QTest::newRow("DAC test closes") << Command::DACTestOff << Writes{{100, pw()}, {100, closed}}
                                          << tr("ErrWriteDACOverwrite");
     }

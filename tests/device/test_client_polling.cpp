@@ -77,7 +77,8 @@ private slots:
             QStringList lines;
             for (const SnapshotMap* map : {&snapshot.DataDict, &snapshot.ParamDict, &snapshot.ZelRawDict}) {
                 for (const auto& [key, value] : *map)
-                    lines << key + "=" + std::visit([](const auto& v) { return QVariant::fromValue(v).toString(); }, value);
+                    lines << key + "="
+                                 + std::visit([](const auto& v) { return QVariant::fromValue(v).toString(); }, value);
             }
             return lines;
         };
@@ -95,11 +96,11 @@ private slots:
     {
         connectTcp();
         Language& language = Language::instance();
-        const std::array<std::pair<const char*, QStringList>, 4> entries{{
-            {"ModbusMovingAverage", Defines::averageTypes2},
-            {"4-20mAMovingAverage", Defines::averageTypes2},
-            {"4-20mAOutputParameter", MeasurementDecoder::swapAnalogOutputValues},
-            {"CorrelativeModel", MeasurementDecoder::compositionRange}}};
+        const std::array<std::pair<const char*, QStringList>, 4> entries{
+            {{"ModbusMovingAverage", Defines::averageTypes2},
+             {"4-20mAMovingAverage", Defines::averageTypes2},
+             {"4-20mAOutputParameter", MeasurementDecoder::swapAnalogOutputValues},
+             {"CorrelativeModel", MeasurementDecoder::compositionRange}}};
         // Which keyword each entry shows, found from the English texts.
         language.current_language = 1;
         QCOMPARE(client->getData(), 0);

@@ -20,8 +20,8 @@ private slots:
         QTest::newRow("span gas 2.5") << 2.5 << 0x0000 << 0x4020;
         QTest::newRow("negative zero") << -0.0 << 0x0000 << 0x8000;
         QTest::newRow("largest single") << double(FLT_MAX) << 0xFFFF << 0x7F7F;
-        QTest::newRow("rounds down to largest single") << std::ldexp(1.0, 128) - std::ldexp(1.0, 103) - std::ldexp(1.0, 80)
-                                                       << 0xFFFF << 0x7F7F;
+        QTest::newRow("rounds down to largest single")
+            << std::ldexp(1.0, 128) - std::ldexp(1.0, 103) - std::ldexp(1.0, 80) << 0xFFFF << 0x7F7F;
         QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 0x0000 << 0x7F80;
         QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << 0x0000 << 0xFF80;
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0x0000 << 0x7FC0;
@@ -57,7 +57,8 @@ private slots:
         QTest::addColumn<int>("second");
         QTest::addColumn<double>("value");
         QTest::newRow("ten") << 0x0000 << 0x4120 << 10.0;
-        QTest::newRow("wrong word order gives a denormal") << 0x4120 << 0x0000 << double(std::bit_cast<float>(0x00004120u));
+        QTest::newRow("wrong word order gives a denormal")
+            << 0x4120 << 0x0000 << double(std::bit_cast<float>(0x00004120u));
         QTest::newRow("12.7 comes back as its single") << 0x3333 << 0x414B << double(12.7f);
     }
     void wordsToReal()

@@ -36,7 +36,9 @@ GuiDateTime at(const QString& time) { return {"2024:03:15", time}; }
 
 QString clock(int seconds)
 {
-    return QString("%1:%2:%3").arg(12 + seconds / 3600, 2, 10, QChar('0')).arg(seconds / 60 % 60, 2, 10, QChar('0'))
+    return QString("%1:%2:%3")
+        .arg(12 + seconds / 3600, 2, 10, QChar('0'))
+        .arg(seconds / 60 % 60, 2, 10, QChar('0'))
         .arg(seconds % 60, 2, 10, QChar('0'));
 }
 
@@ -66,8 +68,12 @@ void makeFile(const QString& path, qint64 size)
 class TestLogWriter : public QObject {
     Q_OBJECT
     QStringList printed;
-    LogWriter writer() { return LogWriter([this](const QString& text) { printed.append(text); }); }
-    static LogWriter::Settings settings(const QString& file, int granularity = 1, bool comma = true, bool validation = false)
+    LogWriter writer()
+    {
+        return LogWriter([this](const QString& text) { printed.append(text); });
+    }
+    static LogWriter::Settings settings(const QString& file, int granularity = 1, bool comma = true,
+                                        bool validation = false)
     {
         return {file, comma, granularity, validation};
     }
@@ -89,7 +95,8 @@ private slots:
         QTest::newRow("integer") << SnapshotValue(42LL) << true << false << "42";
         QTest::newRow("decimal comma") << SnapshotValue(37.5) << false << false << "37,5";
         QTest::newRow("firmware keeps its dots") << SnapshotValue(QString("v4.0.4b12")) << false << true << "v4.0.4b12";
-        QTest::newRow("comma in a text, comma mode") << SnapshotValue(QString("Mix (A, B)")) << true << false << "Mix (A  B)";
+        QTest::newRow("comma in a text, comma mode")
+            << SnapshotValue(QString("Mix (A, B)")) << true << false << "Mix (A  B)";
         QTest::newRow("semicolon in a text") << SnapshotValue(QString("a;b")) << false << false << "a b";
     }
     void fieldText()
@@ -169,7 +176,8 @@ private slots:
         w.tick(sample(38.0), at("12:00:01"), settings(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith("\xEF\xBB\xBF" "PC date"));
+        QVERIFY(file.readAll().startsWith("\xEF\xBB\xBF"
+                                          "PC date"));
         const QStringList rows = lines(path);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1].split(',').size(), 29);
@@ -190,27 +198,38 @@ private slots:
         QTest::addColumn<QStringList>("files");  // name=size
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("fresh");
-        QTest::newRow("absent") << "data" << "Korvax.csv" << QStringList{} << "Korvax.csv" << true;
-        QTest::newRow("one byte over, no members") << "data" << "Korvax.csv" << QStringList{"Korvax.csv=10000001"}
-                                                   << "Korvax_1.csv" << true;
-        QTest::newRow("at the limit") << "data" << "Korvax.csv" << QStringList{"Korvax.csv=10000000"} << "Korvax.csv" << false;
-        QTest::newRow("members 0 1 3") << "data" << "Korvax.csv"
+        QTest::newRow("absent") << "data"
+                                << "Korvax.csv" << QStringList{} << "Korvax.csv" << true;
+        QTest::newRow("one byte over, no members")
+            << "data"
+            << "Korvax.csv" << QStringList{"Korvax.csv=10000001"} << "Korvax_1.csv" << true;
+        QTest::newRow("at the limit") << "data"
+                                      << "Korvax.csv" << QStringList{"Korvax.csv=10000000"} << "Korvax.csv" << false;
+        QTest::newRow("members 0 1 3") << "data"
+                                       << "Korvax.csv"
                                        << QStringList{"Korvax.csv=5", "Korvax_1.csv=5", "Korvax_3.csv=5"}
                                        << "Korvax_3.csv" << false;
-        QTest::newRow("member 3 full") << "data" << "Korvax.csv"
+        QTest::newRow("member 3 full") << "data"
+                                       << "Korvax.csv"
                                        << QStringList{"Korvax.csv=5", "Korvax_1.csv=5", "Korvax_3.csv=10000001"}
                                        << "Korvax_4.csv" << true;
-        QTest::newRow("archive highest") << "data" << "Korvax.csv" << QStringList{"Korvax.csv=5", "Korvax_2.zip=5"}
+        QTest::newRow("archive highest") << "data"
+                                         << "Korvax.csv" << QStringList{"Korvax.csv=5", "Korvax_2.zip=5"}
                                          << "Korvax_3.csv" << true;
-        QTest::newRow("unrelated names") << "data" << "Korvax.csv"
-                                         << QStringList{"Korvax.csv=5", "Korvax_x.csv=5", "Korvax_7.txt=5", "Korvax_1.ZelRaw.csv=5"}
+        QTest::newRow("unrelated names") << "data"
+                                         << "Korvax.csv"
+                                         << QStringList{"Korvax.csv=5", "Korvax_x.csv=5", "Korvax_7.txt=5",
+                                                        "Korvax_1.ZelRaw.csv=5"}
                                          << "Korvax.csv" << false;
-        QTest::newRow("numbers in the folder") << "run_9" << "Korvax.csv" << QStringList{"Korvax.csv=5"} << "Korvax.csv" << false;
-        QTest::newRow("chosen stem with a number") << "data" << "Korvax_2.csv" << QStringList{"Korvax_2.csv=10000001"}
-                                                   << "Korvax_2_3.csv" << true;
-        QTest::newRow("then its own numbers") << "data" << "Korvax_2.csv"
-                                              << QStringList{"Korvax_2.csv=10000001", "Korvax_2_3.csv=10000001"}
-                                              << "Korvax_2_4.csv" << true;
+        QTest::newRow("numbers in the folder") << "run_9"
+                                               << "Korvax.csv" << QStringList{"Korvax.csv=5"} << "Korvax.csv" << false;
+        QTest::newRow("chosen stem with a number")
+            << "data"
+            << "Korvax_2.csv" << QStringList{"Korvax_2.csv=10000001"} << "Korvax_2_3.csv" << true;
+        QTest::newRow("then its own numbers")
+            << "data"
+            << "Korvax_2.csv" << QStringList{"Korvax_2.csv=10000001", "Korvax_2_3.csv=10000001"} << "Korvax_2_4.csv"
+            << true;
     }
     void familyTarget()
     {
@@ -259,7 +278,8 @@ private slots:
         const QStringList fiveRows = lines(five);
         QCOMPARE(fiveRows.size(), 1 + 5);  // 12:00:00 closes the first period at once
         for (const QString& row : fiveRows.mid(1))
-            QVERIFY2(QStringList({"00", "05", "10", "15", "20"}).contains(row.split(',')[1].mid(3, 2)), qPrintable(row));
+            QVERIFY2(QStringList({"00", "05", "10", "15", "20"}).contains(row.split(',')[1].mid(3, 2)),
+                     qPrintable(row));
     }
 
     void semicolonMode()

@@ -49,7 +49,7 @@ QDateTime rowTime(const QByteArray& line, char separator)
 class TestNimboCli : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QString cli;  // a copy of nimbo-cli beside its own small language table
+    QString cli;     // a copy of nimbo-cli beside its own small language table
     QString logCli;  // a copy beside the tool's language table, for the real log headers
     std::unique_ptr<nimbo::sim::Simulator> sim;
 
@@ -79,13 +79,18 @@ private slots:
         logCli = dir.filePath("logbin/nimbo-cli");
         QDir().mkpath(dir.filePath("logbin/Images"));
         QVERIFY(QFile::copy(NIMBO_CLI_PATH, logCli));
-        QVERIFY(QFile::copy(NIMBO_SOURCE_DIR "/resources/Images/Languages.csv", dir.filePath("logbin/Images/Languages.csv")));
+        QVERIFY(QFile::copy(NIMBO_SOURCE_DIR "/resources/Images/Languages.csv",
+                            dir.filePath("logbin/Images/Languages.csv")));
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
     }
 
-    void cleanup() { sim->command("silent off"); sim->command("release all"); }
+    void cleanup()
+    {
+        sim->command("silent off");
+        sim->command("release all");
+    }
 
     void pollsPrintJsonLines()
     {
@@ -122,7 +127,8 @@ private slots:
         const Run result = run(cli, {"poll", "--tcp", tcpArgument(), "--count", "1"});
         QCOMPARE(result.exitCode, 1);
         QVERIFY(result.err.contains("no complete answer"));
-        QCOMPARE(result.out.trimmed(), QByteArray(R"({"stale_counter": 1, "DataDict": {}, "ParamDict": {}, "ZelRawDict": {}})"));
+        QCOMPARE(result.out.trimmed(),
+                 QByteArray(R"({"stale_counter": 1, "DataDict": {}, "ParamDict": {}, "ZelRawDict": {}})"));
     }
 
     void unreachableDevice()
@@ -217,7 +223,8 @@ private slots:
     void logWritesNoUnfinishedPeriod()
     {
         const QString path = dir.filePath("hourly.csv");
-        const Run result = run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--period", "3600", "--count", "2"});
+        const Run result =
+            run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--period", "3600", "--count", "2"});
         QCOMPARE(result.exitCode, 0);
         const LogFile log = readLog(path);
         QVERIFY(log.lines.value(0).startsWith("PC date,PC time, Hs,"));

@@ -28,9 +28,18 @@ class TestOutputLive : public QObject {
     std::unique_ptr<ConnectionFrame> frame;
     std::unique_ptr<OutputNumerical> page;
 
-    QString value(const QString& key) { return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)]->text(); }
-    QString unit(const QString& key) { return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)]->text(); }
-    QString param(const QString& key) { return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)]->text(); }
+    QString value(const QString& key)
+    {
+        return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)]->text();
+    }
+    QString unit(const QString& key)
+    {
+        return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)]->text();
+    }
+    QString param(const QString& key)
+    {
+        return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)]->text();
+    }
     QString message() { return frame->NimboErrorMessageField->text(); }
     static QString text(const char* keyword) { return Language::instance().translate(keyword); }
 
@@ -119,11 +128,14 @@ private slots:
         // Looked at after the page has taken each snapshot: connected after the page's own slot.
         int snapshots = 0;
         bool flagDropped = false, logPermissionDropped = false;
-        connect(page->provider.get(), &dataProvider::data_provided, this, [&] {
-            ++snapshots;
-            flagDropped |= !page->get_password_OK_for_Zel_ID();
-            logPermissionDropped |= !client->get_password_OK();
-        }, Qt::QueuedConnection);
+        connect(
+            page->provider.get(), &dataProvider::data_provided, this,
+            [&] {
+                ++snapshots;
+                flagDropped |= !page->get_password_OK_for_Zel_ID();
+                logPermissionDropped |= !client->get_password_OK();
+            },
+            Qt::QueuedConnection);
         QTRY_COMPARE_WITH_TIMEOUT(param("QuillonNimboSerialNumber"), QString("1234567"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(snapshots >= 3, 30000);  // the number is confirmed once seen twice
         QVERIFY(!flagDropped);
@@ -152,10 +164,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
         // The count when the logout came, read on the polling thread as the signal leaves it.
         std::atomic<int> countAtSignal{-1};
-        connect(page->downloader.get(), &dataDownloader::stale_data_signal, page->downloader.get(), [&] {
-            if (countAtSignal < 0)
-                countAtSignal = client->stale_counter.load();
-        }, Qt::DirectConnection);
+        connect(
+            page->downloader.get(), &dataDownloader::stale_data_signal, page->downloader.get(),
+            [&] {
+                if (countAtSignal < 0)
+                    countAtSignal = client->stale_counter.load();
+            },
+            Qt::DirectConnection);
         QVERIFY(sim->command("silent on"));
         QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrStaleData"), 60000);
         QCOMPARE(countAtSignal.load(), 21);
@@ -168,7 +183,7 @@ private slots:
     {
         login();
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
-        page.reset();  // returns only once both threads have ended
+        page.reset();                // returns only once both threads have ended
         QVERIFY(client->connected);  // the threads are gone, the client is the owner's to close
     }
 };

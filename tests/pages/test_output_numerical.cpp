@@ -16,8 +16,8 @@
 namespace {
 
 const QString quiet = "0b0000000000000000";
-const QString boosting = "0b1000000000000000";       // status 1 bit 15
-const QString co2Missing = "0b0000000010000000";     // status 2 bit 7
+const QString boosting = "0b1000000000000000";    // status 1 bit 15
+const QString co2Missing = "0b0000000010000000";  // status 2 bit 7
 
 SnapshotValue toValue(const QVariant& value)
 {
@@ -51,9 +51,18 @@ class TestOutputNumerical : public QObject {
     std::unique_ptr<ConnectionFrame> frame;
     std::unique_ptr<OutputNumerical> page;
 
-    QLabel* valueLabel(const QString& key) { return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)]; }
-    QLabel* unitLabel(const QString& key) { return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)]; }
-    QLabel* paramLabel(const QString& key) { return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)]; }
+    QLabel* valueLabel(const QString& key)
+    {
+        return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)];
+    }
+    QLabel* unitLabel(const QString& key)
+    {
+        return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)];
+    }
+    QLabel* paramLabel(const QString& key)
+    {
+        return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)];
+    }
 
 private slots:
     void initTestCase()
@@ -75,7 +84,8 @@ private slots:
         for (int i = 0; i < Defines::outputValues.size(); ++i) {
             QCOMPARE(page->numericalDataLabels->valuesLabels[i]->text(), QString("0"));
             QCOMPARE(page->numericalDataLabels->unitsLabels[i]->text(), Defines::unitText(1, i));
-            QCOMPARE(page->numericalDataLabels->dataLabels[i]->text(), Language::instance().translate(Defines::outputValues[i]));
+            QCOMPARE(page->numericalDataLabels->dataLabels[i]->text(),
+                     Language::instance().translate(Defines::outputValues[i]));
         }
         for (QLabel* label : page->numericalParamLabels->valuesLabels)
             QCOMPARE(label->text(), QString("0"));
@@ -245,8 +255,8 @@ private slots:
         QTest::addColumn<QString>("flags");
         QTest::newRow("one odd reading") << QStringList{"A", "A", "B", "A", "A"} << "TTTTT";
         QTest::newRow("new number every time") << QStringList{"A", "B", "C", "D", "E"} << "TTTFT";
-        QTest::newRow("longer run clears every fourth") << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"}
-                                                        << "TTTFTTTFT";
+        QTest::newRow("longer run clears every fourth")
+            << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"} << "TTTFTTTFT";
         QTest::newRow("two devices answering in turn") << QStringList{"A", "B", "A", "B", "A"} << "TTTFT";
         QTest::newRow("device replaced") << QStringList{"A", "A", "A", "B", "B", "B", "B", "B", "B"} << "TTTTTTFTT";
         QTest::newRow("same device") << QStringList{"A", "A", "A", "A", "A", "A"} << "TTTTTT";
@@ -302,7 +312,8 @@ private slots:
         QCOMPARE(page->reportedValuesGroup->title(), QString("MESSWERTE"));
         QCOMPARE(page->deviceInformationGroup->title(), Language::instance().translate("DEVICEINFORMATION"));
         QCOMPARE(page->numericalDataLabels->dataLabels[0]->text(), Language::instance().translate("Hs"));
-        QCOMPARE(page->numericalParamLabels->paramLabels[0]->text(), Language::instance().translate("ReferenceConditions"));
+        QCOMPARE(page->numericalParamLabels->paramLabels[0]->text(),
+                 Language::instance().translate("ReferenceConditions"));
         QCOMPARE(valueLabel("Hs")->text(), QString("39.877"));
         page->updateLoginInfo("Level 3");
         QCOMPARE(page->loginInfoLabel->text(), QString("Level 3"));

@@ -21,7 +21,8 @@ namespace {
 class TimedDownloader : public dataDownloader {
 public:
     TimedDownloader(Client& client, int slowCycle, milliseconds slowFor, PollingTiming timing = {})
-        : dataDownloader(client, nullptr, timing), slowCycle_(slowCycle), slowFor_(slowFor) {}
+        : dataDownloader(client, nullptr, timing), slowCycle_(slowCycle), slowFor_(slowFor)
+    { }
     ~TimedDownloader() override { finish(); }
 
     void getData(const GuiDateTime&) override
@@ -51,7 +52,7 @@ private:
 // A provider that records each cycle's time stamp and the wall-clock fraction it ran at.
 class StampingProvider : public dataProvider {
 public:
-    explicit StampingProvider(Client& client, PollingTiming timing = {}) : dataProvider(client, nullptr, timing) {}
+    explicit StampingProvider(Client& client, PollingTiming timing = {}) : dataProvider(client, nullptr, timing) { }
     ~StampingProvider() override { finish(); }
 
     struct Tick {
@@ -187,7 +188,8 @@ private slots:
             QVERIFY2(tick.fraction > 0.4 && tick.fraction < 0.65, qPrintable(QString::number(tick.fraction)));
             QVERIFY(date.match(tick.stamp.date).hasMatch());
             QVERIFY(time.match(tick.stamp.time).hasMatch());
-            const QDateTime stamp = QDateTime::fromString(tick.stamp.date + ' ' + tick.stamp.time, "yyyy:MM:dd HH:mm:ss");
+            const QDateTime stamp =
+                QDateTime::fromString(tick.stamp.date + ' ' + tick.stamp.time, "yyyy:MM:dd HH:mm:ss");
             QVERIFY(stamp.isValid());
             if (previous.isValid())
                 QCOMPARE(previous.secsTo(stamp), 1);
@@ -239,10 +241,13 @@ private slots:
         std::atomic<int> staleSignals{0}, countAtFirstSignal{0};
         CountingDownloader downloader(*client, nullptr, fast);
         // Direct: the count is read on the polling thread before its next poll can change it.
-        connect(&downloader, &dataDownloader::stale_data_signal, &downloader, [&] {
-            if (staleSignals++ == 0)
-                countAtFirstSignal = client->stale_counter.load();
-        }, Qt::DirectConnection);
+        connect(
+            &downloader, &dataDownloader::stale_data_signal, &downloader,
+            [&] {
+                if (staleSignals++ == 0)
+                    countAtFirstSignal = client->stale_counter.load();
+            },
+            Qt::DirectConnection);
         downloader.start();
         QTRY_VERIFY_WITH_TIMEOUT(staleSignals >= 2, 30000);
         QCOMPARE(countAtFirstSignal.load(), 21);

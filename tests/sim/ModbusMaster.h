@@ -9,10 +9,7 @@
 
 class ModbusMaster {
 public:
-    static ModbusMaster tcp(int port, int unit)
-    {
-        return ModbusMaster(modbus_new_tcp("127.0.0.1", port), unit);
-    }
+    static ModbusMaster tcp(int port, int unit) { return ModbusMaster(modbus_new_tcp("127.0.0.1", port), unit); }
     static ModbusMaster rtu(const std::string& device, int unit)
     {
         return ModbusMaster(modbus_new_rtu(device.c_str(), 19200, 'N', 8, 1), unit);

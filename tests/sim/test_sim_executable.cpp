@@ -17,10 +17,7 @@ namespace {
 
 const char* const debianPython = "/usr/bin/python3";
 
-QString simulatorPath()
-{
-    return QCoreApplication::applicationDirPath() + "/nimbo-sim";
-}
+QString simulatorPath() { return QCoreApplication::applicationDirPath() + "/nimbo-sim"; }
 
 std::vector<uint16_t> passwordWords(const char* text)
 {
@@ -158,8 +155,8 @@ private slots:
         QVERIFY(passwords.open(QIODevice::WriteOnly));
         passwords.write("# test passwords\ninterface=Qw3rty\nlevel5=Zz9Zz9\n");
         passwords.close();
-        SimProcess sim({"--tcp", "127.0.0.1:0", "--passwords", passwords.fileName(), "--unit", "7",
-                        "--fault", "input 66 99"});
+        SimProcess sim(
+            {"--tcp", "127.0.0.1:0", "--passwords", passwords.fileName(), "--unit", "7", "--fault", "input 66 99"});
         QVERIFY2(sim.port() > 0, qPrintable(sim.banner));
         auto master = ModbusMaster::tcp(sim.port(), 7);
         QVERIFY(master.connect());
@@ -184,8 +181,8 @@ private slots:
         QVERIFY2(sim.port() > 0, qPrintable(sim.banner));
         // mbpoll's little-endian float puts the low word at the lower address. References are
         // 1-based: 1..10 are input registers 0..9, i.e. WIs, Hs, Hi, density, relative density.
-        const auto out = run(mbpoll, {"-m", "tcp", "-p", QString::number(sim.port()), "-a", "18", "-t",
-                                      "3:float", "-r", "1", "-c", "5", "-1", "127.0.0.1"});
+        const auto out = run(mbpoll, {"-m", "tcp", "-p", QString::number(sim.port()), "-a", "18", "-t", "3:float", "-r",
+                                      "1", "-c", "5", "-1", "127.0.0.1"});
         QVERIFY(out);
         QMap<int, double> values;
         const QRegularExpression row(R"(^\[(\d+)\]:\s+(\S+)$)", QRegularExpression::MultilineOption);

@@ -414,8 +414,7 @@ private slots:
         const auto log = sim->writeLog();
         QCOMPARE(log.size(), size_t(4));
         const Words window = passwordWords("LEVEL1");
-        const std::vector<std::pair<int, Words>> expected = {
-            {0, {2}}, {100, window}, {0, {2, 5}}, {100, {0, 0, 0}}};
+        const std::vector<std::pair<int, Words>> expected = {{0, {2}}, {100, window}, {0, {2, 5}}, {100, {0, 0, 0}}};
         for (size_t i = 0; i < log.size(); ++i) {
             QCOMPARE(log[i].unit, 18);
             QCOMPARE(log[i].address, expected[i].first);
@@ -431,7 +430,8 @@ private slots:
     {
         SimulatorOptions options;
         options.rtuPty = true;
-        options.ptyLink = QDir::temp().filePath("nimbo-sim-test-%1").arg(QCoreApplication::applicationPid()).toStdString();
+        options.ptyLink =
+            QDir::temp().filePath("nimbo-sim-test-%1").arg(QCoreApplication::applicationPid()).toStdString();
         sim = std::make_unique<Simulator>(options);
         std::string error;
         QVERIFY2(sim->start(&error), error.c_str());

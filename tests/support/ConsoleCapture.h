@@ -8,7 +8,7 @@ namespace testsupport {
 
 class ConsoleCapture {
 public:
-    ConsoleCapture() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
+    ConsoleCapture() : previous_(std::cout.rdbuf(buffer_.rdbuf())) { }
     ~ConsoleCapture() { std::cout.rdbuf(previous_); }
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;

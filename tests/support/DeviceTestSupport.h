@@ -17,10 +17,10 @@ namespace testsupport {
 inline QByteArray languageTable()
 {
     QByteArray csv = "# keyword,English,German,Chinese\n";
-    const char* messages[] = {"ConnectFirstText", "WarnStaleData", "InfoApplyConfig", "ErrWriteConfig",
-                              "InfoSetAnalogBounds", "ErrWriteTimeDate", "ErrResetRegister",
-                              "InfoApplyDACCalibration", "ErrWriteDACCalibration", "ErrWriteDACOverwrite",
-                              "InfoStartAnalogTest", "InfoStoppedAnalogTest"};
+    const char* messages[] = {"ConnectFirstText",     "WarnStaleData",           "InfoApplyConfig",
+                              "ErrWriteConfig",       "InfoSetAnalogBounds",     "ErrWriteTimeDate",
+                              "ErrResetRegister",     "InfoApplyDACCalibration", "ErrWriteDACCalibration",
+                              "ErrWriteDACOverwrite", "InfoStartAnalogTest",     "InfoStoppedAnalogTest"};
     for (const char* key : messages)
         csv += QByteArray(key) + ",Text of " + key + ",Text von " + key + ",文本 " + key + "\n";
     for (int n = 0; n <= 35; ++n) {
@@ -29,8 +29,8 @@ inline QByteArray languageTable()
     }
     csv += "Mix00Mix21,Base blend 21,Grundmischung 21,基础 21\n";
     csv += "Disabled,Off,Aus,关\nEnabled,On,An,开\nHourly,Hourly,Stündlich,每小时\n";
-    for (const char* key : {"WIs", "Hs", "Hi", "Density", "RelativeDensity", "Z", "AFR", "SAFR", "MN", "WIi",
-                            "CO2", "H2", "O2", "H2S", "Temperature", "Pressure", "N2"})
+    for (const char* key : {"WIs", "Hs", "Hi", "Density", "RelativeDensity", "Z", "AFR", "SAFR", "MN", "WIi", "CO2",
+                            "H2", "O2", "H2S", "Temperature", "Pressure", "N2"})
         csv += QByteArray(key) + ",Output " + key + ",Ausgang " + key + ",输出 " + key + "\n";
     return csv;
 }
@@ -52,9 +52,6 @@ inline Client::PasswordRegisters level5()
     return words;
 }
 
-inline QString tr(const char* key)
-{
-    return Language::instance().translate(QString::fromLatin1(key));
-}
+inline QString tr(const char* key) { return Language::instance().translate(QString::fromLatin1(key)); }
 
 }  // namespace testsupport

@@ -12,9 +12,9 @@ enum class SimulatorPort {
 };
 
 // A started simulator on loopback, or null with the reason in `error`.
-inline std::unique_ptr<nimbo::sim::Simulator> startTestSimulator(
-    nimbo::sim::SimulatorOptions options = {}, SimulatorPort port = SimulatorPort::Ephemeral,
-    std::string* error = nullptr)
+inline std::unique_ptr<nimbo::sim::Simulator> startTestSimulator(nimbo::sim::SimulatorOptions options = {},
+                                                                 SimulatorPort port = SimulatorPort::Ephemeral,
+                                                                 std::string* error = nullptr)
 {
     std::string reason;
     const bool ephemeral = port == SimulatorPort::Ephemeral || options.rtuPty;

@@ -21,13 +21,12 @@ public:
         if (!folder.isValid())
             return false;
         ImagePath::setPath(folder.path());
-        return write("Languages.csv",
-                     "# keyword,English,German,Chinese\n"
-                     "STATUS,STATUS,STATUS DE,状态\n"
-                     "4-20mAOutputRange,Output range,Ausgangsbereich,输出范围\n"
-                     "Default,Default,Standard,默认\n"
-                     "Manual,Manual,Manuell,手动\n"
-                     "InfoUnit,\"Unit system of all values, in one choice\",Einheitensystem,单位\n")
+        return write("Languages.csv", "# keyword,English,German,Chinese\n"
+                                      "STATUS,STATUS,STATUS DE,状态\n"
+                                      "4-20mAOutputRange,Output range,Ausgangsbereich,输出范围\n"
+                                      "Default,Default,Standard,默认\n"
+                                      "Manual,Manual,Manuell,手动\n"
+                                      "InfoUnit,\"Unit system of all values, in one choice\",Einheitensystem,单位\n")
                && write(Logos::eye_icon, square(eyeColour)) && write(Logos::eye_crossed_icon, square(crossedEyeColour));
     }
 
@@ -35,7 +34,8 @@ private:
     static QByteArray square(const QColor& colour)
     {
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><rect width=\"24\" height=\"24\" "
-               "fill=\"" + colour.name().toLatin1() + "\"/></svg>";
+               "fill=\""
+               + colour.name().toLatin1() + "\"/></svg>";
     }
     bool write(const QString& name, const QByteArray& content)
     {

@@ -6,7 +6,7 @@
 // Our own controller interface, implemented the simplest way: it records what the kit asks of it.
 class RecordingController : public FormController {
 public:
-    explicit RecordingController(bool form, FormController* parent = nullptr) : form(form), parent(parent) {}
+    explicit RecordingController(bool form, FormController* parent = nullptr) : form(form), parent(parent) { }
 
     void setAbleButton(bool enable) override { ableCalls.push_back(enable); }
     bool isConfigurationForm() const override { return form; }

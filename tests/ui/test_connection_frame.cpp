@@ -54,7 +54,7 @@ nimbo::sim::SimulatorOptions simulatorOptions()
 // std::cout into a string for the life of the object.
 class ConsoleCapture {
 public:
-    ConsoleCapture() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
+    ConsoleCapture() : previous(std::cout.rdbuf(buffer.rdbuf())) { }
     ~ConsoleCapture() { std::cout.rdbuf(previous); }
     QString text() const { return QString::fromStdString(buffer.str()); }
 
@@ -131,10 +131,7 @@ class TestConnectionFrame : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(language.loaded());
-    }
+    void initTestCase() { QVERIFY(language.loaded()); }
 
     void init()
     {
@@ -550,11 +547,16 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no port chosen") << "----" << "18" << text("ErrComPort");
-        QTest::newRow("empty port") << "" << "18" << text("ErrComPort");
-        QTest::newRow("empty address") << "/dev/nimbo-no-such-port" << "" << text("ErrModbusAddressInt");
-        QTest::newRow("address above 255") << "/dev/nimbo-no-such-port" << "256" << text("ErrModbusAddress");
-        QTest::newRow("negative address") << "/dev/nimbo-no-such-port" << "-1" << text("ErrModbusAddress");
+        QTest::newRow("no port chosen") << "----"
+                                        << "18" << text("ErrComPort");
+        QTest::newRow("empty port") << ""
+                                    << "18" << text("ErrComPort");
+        QTest::newRow("empty address") << "/dev/nimbo-no-such-port"
+                                       << "" << text("ErrModbusAddressInt");
+        QTest::newRow("address above 255") << "/dev/nimbo-no-such-port"
+                                           << "256" << text("ErrModbusAddress");
+        QTest::newRow("negative address") << "/dev/nimbo-no-such-port"
+                                          << "-1" << text("ErrModbusAddress");
     }
     void serialInputErrors()
     {
@@ -684,9 +686,12 @@ private slots:
         QTest::addColumn<QString>("gui");
         QTest::addColumn<QString>("level");
         QTest::addColumn<bool>("starts");
-        QTest::newRow("level only") << "" << "Lv3kqJ" << true;
-        QTest::newRow("interface only") << "Ifq7Zw" << "" << true;
-        QTest::newRow("both empty") << "" << "" << false;
+        QTest::newRow("level only") << ""
+                                    << "Lv3kqJ" << true;
+        QTest::newRow("interface only") << "Ifq7Zw"
+                                        << "" << true;
+        QTest::newRow("both empty") << ""
+                                    << "" << false;
     }
     void returnInAPasswordBox()
     {

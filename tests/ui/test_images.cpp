@@ -35,7 +35,7 @@ int paintedPixels(const QImage& image)
     return painted;
 }
 
-} // namespace
+}  // namespace
 
 class TestImages : public QObject {
     Q_OBJECT

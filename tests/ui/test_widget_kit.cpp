@@ -18,10 +18,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <mutex>
@@ -34,10 +34,7 @@ const QString framedStyle =
     "QLabel { font-size: 8pt;} QGroupBox { border: 0.5px solid grey; border-radius: 0px; margin-top: 0px; "
     "margin-bottom: 0px; padding-top: 6px;padding-bottom: 6px } QGroupBox::title {top:-18 ex;left: 10px;}";
 
-QColor iconColour(const QAction* action)
-{
-    return action->icon().pixmap(QSize(24, 24)).toImage().pixelColor(12, 12);
-}
+QColor iconColour(const QAction* action) { return action->icon().pixmap(QSize(24, 24)).toImage().pixelColor(12, 12); }
 
 QString accessibleText(QObject* object, QAccessible::Text kind)
 {
@@ -156,18 +153,18 @@ private slots:
         QTest::newRow("no controller") << int(None) << "Units" << 1 << std::vector<bool>{} << std::vector<bool>{};
         QTest::newRow("form: the current item still enables Apply")
             << int(Form) << "Units" << 1 << std::vector<bool>{true} << std::vector<bool>{};
-        QTest::newRow("form: another item") << int(Form) << "Units" << 2 << std::vector<bool>{true}
-                                            << std::vector<bool>{};
+        QTest::newRow("form: another item")
+            << int(Form) << "Units" << 2 << std::vector<bool>{true} << std::vector<bool>{};
         QTest::newRow("panel reports to its form")
             << int(Panel) << "Units" << 1 << std::vector<bool>{true} << std::vector<bool>{};
         QTest::newRow("range Manual enables min and max")
             << int(Panel) << "Output range" << 1 << std::vector<bool>{true} << std::vector<bool>{true};
         QTest::newRow("range Default disables min and max")
             << int(Panel) << "Output range" << 0 << std::vector<bool>{true} << std::vector<bool>{false};
-        QTest::newRow("range other item leaves them") << int(Panel) << "Output range" << 2
-                                                      << std::vector<bool>{true} << std::vector<bool>{};
-        QTest::newRow("Manual under another title") << int(Panel) << "Units" << 1 << std::vector<bool>{true}
-                                                    << std::vector<bool>{};
+        QTest::newRow("range other item leaves them")
+            << int(Panel) << "Output range" << 2 << std::vector<bool>{true} << std::vector<bool>{};
+        QTest::newRow("Manual under another title")
+            << int(Panel) << "Units" << 1 << std::vector<bool>{true} << std::vector<bool>{};
     }
     void pressingAnItem()
     {
