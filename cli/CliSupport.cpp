@@ -53,9 +53,11 @@ private:
 
 void routeConsoleToStandardError()
 {
-    static LinePerFlush lines;
+    // Never destroyed: std::cout is flushed at exit after every static of ours is gone, and must
+    // still find its buffer then.
+    static LinePerFlush* const lines = new LinePerFlush;
     std::cout.flush();
-    std::cout.rdbuf(&lines);
+    std::cout.rdbuf(lines);
 }
 
 void installInterruptHandlers()
