@@ -312,10 +312,12 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
             settings_refreshed = true;
         }
         if (result.snapshot && !result.snapshot->DataDict.empty() && !result.snapshot->ParamDict.empty()) {
-            // The snapshot handed out before comes back to be refilled by the next poll; readers
-            // only ever had copies of it.
+            // Maps once handed out are never written again: readers' copies share their entries,
+            // and Qt's check whether they are still shared is not an ordering another thread's
+            // last read would be bound by.
             std::lock_guard<std::mutex> guard(buffer_lock);
-            std::swap(buffer_data, *result.snapshot);
+            buffer_data = std::move(*result.snapshot);
+            result.snapshot.reset();
         }
     } catch (const ConnectionError&) {
         throw;
