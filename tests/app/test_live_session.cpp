@@ -144,7 +144,6 @@ private slots:
         sim->clearWriteLog();
         {
             NimboGUI window(*qApp, 1, testDurations());
-            window.show();
             QSignalSpy checking(&window.connectionFrame->session(), &LoginSession::checkingStarted);
             login(window, "LEVEL3");
             QTRY_COMPARE_WITH_TIMEOUT(checking.count(), 1, 10000);

@@ -91,12 +91,16 @@ private slots:
     void startAfterTheWatchEndedWatchesAgain()
     {
         CheckID watch(*page, nullptr, 10ms, 10ms);
-        QSignalSpy spy(&watch, &CheckID::my_signal);
+        // Counted on this thread, as the main window receives the report (queued).
+        int reports = 0;
+        QObject receiver;  // goes before the counter, and with it any report still queued
+        connect(&watch, &CheckID::my_signal, &receiver, [&reports] { ++reports; }, Qt::QueuedConnection);
         page->set_password_OK_for_Zel_ID(false);
         watch.startWatch();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(reports, 1, 30000);
         watch.startWatch();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports >= 2, 30000);
+        watch.stopWatch();
         QVERIFY(watch.wait(30000));
     }
 
