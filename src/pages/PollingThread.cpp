@@ -3,7 +3,7 @@
 #include <ctime>
 
 PollingThread::PollingThread(Client& client_, QObject* parent, std::chrono::milliseconds period_)
-    : QThread(parent), client(client_), period(period_)
+    : QObject(parent), client(client_), period(period_)
 { }
 
 PollingThread::~PollingThread() { finish(); }
@@ -22,6 +22,45 @@ void PollingThread::finish()
 {
     stop();
     wait();
+}
+
+void PollingThread::start()
+{
+    if (thread.joinable())
+        return;
+    thread = std::thread([this] {
+        run();
+        {
+            std::lock_guard<std::mutex> guard(sleep_lock);
+            ended = true;
+        }
+        wake.notify_all();
+    });
+}
+
+bool PollingThread::wait(QDeadlineTimer deadline)
+{
+    if (!thread.joinable())
+        return true;
+    {
+        std::unique_lock<std::mutex> guard(sleep_lock);
+        const auto ended_ = [this] { return ended; };
+        if (deadline.isForever())
+            wake.wait(guard, ended_);
+        else if (!wake.wait_for(guard, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+                                ended_))
+            return false;
+    }
+    thread.join();
+    return true;
+}
+
+bool PollingThread::isRunning() const
+{
+    if (!thread.joinable())
+        return false;
+    std::lock_guard<std::mutex> guard(sleep_lock);
+    return !ended;
 }
 
 GuiDateTime PollingThread::now_GUI_datetime()

@@ -1,11 +1,13 @@
 #pragma once
 #include "Client.h"
 
-#include <QThread>
+#include <QDeadlineTimer>
+#include <QObject>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 // The rhythm of the polling; tests shorten it, the tool keeps these.
 struct PollingTiming {
@@ -16,7 +18,9 @@ struct PollingTiming {
 // A thread that runs one cycle per second on a fixed grid of the monotonic clock: cycle k starts at
 // base + k s. A cycle that overruns is followed at once by the missed ones, so the number of cycles
 // always matches the elapsed seconds and the period never stretches by the work's duration.
-class PollingThread : public QThread {
+// A std::thread, joined before the object goes: Qt's own wait for a QThread is invisible to
+// ThreadSanitizer, which then takes the deletion after the thread's end for a race.
+class PollingThread : public QObject {
     Q_OBJECT
 public:
     using Clock = std::chrono::steady_clock;
@@ -28,6 +32,11 @@ public:
     // Written by the GUI thread, read by the loop without a lock.
     std::atomic<bool> running{true};
 
+    // Starts the loop on its own thread (once).
+    void start();
+    // Waits for the thread to end, at most until `deadline`; false when it still runs then.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool isRunning() const;
     // Clears `running` and wakes the thread from its sleep, so it ends after the current cycle.
     void stop();
     // stop(), then joins. Classes that override a cycle call it in their own destructor, before
@@ -38,6 +47,8 @@ public:
     static GuiDateTime now_GUI_datetime();
 
 protected:
+    // The thread's body.
+    virtual void run() = 0;
     // One cycle of the grid.
     virtual void cycle(const GuiDateTime& GUI_datetime) = 0;
     // Cycles at base, base + 1 s, ... while running.
@@ -49,6 +60,8 @@ protected:
     const std::chrono::milliseconds period;
 
 private:
-    std::mutex sleep_lock;
+    mutable std::mutex sleep_lock;  // guards the wake-ups and `ended`; taken alone, never with another lock
     std::condition_variable wake;
+    bool ended = false;
+    std::thread thread;
 };
