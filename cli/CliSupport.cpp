@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -93,17 +92,6 @@ bool connect(Client& client, const PollOptions& options)
     if (!options.useTcp())
         client.flush();  // bytes left on the line from before
     return true;
-}
-
-GuiDateTime now_GUI_datetime()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[16], time[16];
-    std::strftime(date, sizeof date, "%Y:%m:%d", &local);
-    std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    return {QString::fromLatin1(date), QString::fromLatin1(time)};
 }
 
 }  // namespace cli

@@ -1,5 +1,4 @@
 #pragma once
-#include "GuiDateTime.h"
 #include "PollOptions.h"
 
 #include <QString>
@@ -30,10 +29,5 @@ bool sleepUntil(Clock::time_point deadline, const std::atomic<bool>& stop);
 QString where(const PollOptions& options);
 // Connects the client as the options say; on failure prints why and returns false.
 bool connect(Client& client, const PollOptions& options);
-
-// The PC clock texts of a provider tick, made as the tool's provider thread makes them
-// (PollingThread::now_GUI_datetime, which the command line does not link): localtime_r rather
-// than a QDateTime conversion, which re-reads the time zone at every call.
-GuiDateTime now_GUI_datetime();
 
 }  // namespace cli

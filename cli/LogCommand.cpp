@@ -3,6 +3,7 @@
 #include "CliSupport.h"
 #include "Client.h"
 #include "ConnectionError.h"
+#include "GuiDateTime.h"
 
 #include <csignal>
 #include <iostream>
@@ -125,7 +126,7 @@ int runLog(Client& client, const LogOptions& options)
     for (long long tick = 0; count < 0 || tick < count; ++tick) {
         if (!cli::sleepUntil(base + std::chrono::seconds(tick) + 500ms, noStop) || poller.lost())
             break;
-        client.provideData(cli::now_GUI_datetime());
+        client.provideData(GuiDateTime::now());
         reporter.update();
     }
     poller.stop();

@@ -5,4 +5,7 @@
 struct GuiDateTime {
     QString date;
     QString time;
+
+    // The texts of the current local time.
+    static GuiDateTime now();
 };

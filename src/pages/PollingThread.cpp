@@ -1,7 +1,5 @@
 #include "PollingThread.h"
 
-#include <ctime>
-
 PollingThread::PollingThread(Client& client_, QObject* parent, std::chrono::milliseconds period_)
     : QObject(parent), client(client_), period(period_)
 { }
@@ -63,25 +61,12 @@ bool PollingThread::isRunning() const
     return !ended;
 }
 
-GuiDateTime PollingThread::now_GUI_datetime()
-{
-    // localtime_r, not a QDateTime conversion: that one re-reads the time zone (tzset) on every call,
-    // from both threads at once, each second.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[16], time[16];
-    std::strftime(date, sizeof date, "%Y:%m:%d", &local);
-    std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    return {QString::fromLatin1(date), QString::fromLatin1(time)};
-}
-
 void PollingThread::run_grid(Clock::time_point base)
 {
     Clock::time_point deadline = base;
     while (running) {
         deadline += period;
-        cycle(now_GUI_datetime());
+        cycle(GuiDateTime::now());
         if (!sleep_until(deadline))
             return;
     }

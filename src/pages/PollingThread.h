@@ -43,9 +43,6 @@ public:
     // the overriding part of the object is gone.
     void finish();
 
-    // The wall-clock texts of a tick: date "%Y:%m:%d", time "%H:%M:%S".
-    static GuiDateTime now_GUI_datetime();
-
 protected:
     // The thread's body.
     virtual void run() = 0;
