@@ -3,13 +3,38 @@
 #include "OutputNumerical.h"
 
 CheckID::CheckID(const OutputNumerical& outputNumerical, QObject* parent, Duration startDelay, Duration checkPeriod)
-    : QThread(parent), outputNumerical_(outputNumerical), startDelay_(startDelay), checkPeriod_(checkPeriod)
+    : QObject(parent), outputNumerical_(outputNumerical), startDelay_(startDelay), checkPeriod_(checkPeriod)
 { }
 
 CheckID::~CheckID()
 {
     shutdown();
-    QThread::wait();
+    wait();
+}
+
+bool CheckID::isRunning() const
+{
+    if (!thread_.joinable())
+        return false;
+    std::lock_guard<std::mutex> guard(waitMutex_);
+    return !ended_;
+}
+
+bool CheckID::wait(QDeadlineTimer deadline)
+{
+    if (!thread_.joinable())
+        return true;
+    {
+        std::unique_lock<std::mutex> guard(waitMutex_);
+        const auto ended = [this] { return ended_; };
+        if (deadline.isForever())
+            wake_.wait(guard, ended);
+        else if (!wake_.wait_for(guard, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+                                 ended))
+            return false;
+    }
+    thread_.join();
+    return true;
 }
 
 void CheckID::shutdown()
@@ -34,17 +59,26 @@ void CheckID::startWatch()
     {
         std::lock_guard<std::mutex> guard(waitMutex_);
         running = true;
-        startThread = ending_ || !isRunning();
+        startThread = ending_ || ended_ || !thread_.joinable();
     }
     if (!startThread)
         return;
     // A thread past its last look at `running` would miss this start; it ends at once.
-    QThread::wait();
+    wait();
     {
         std::lock_guard<std::mutex> guard(waitMutex_);
         ending_ = false;
+        ended_ = false;
     }
-    start();
+    thread_ = std::thread([this] {
+        run();
+        {
+            std::lock_guard<std::mutex> guard(waitMutex_);
+            ending_ = true;
+            ended_ = true;
+        }
+        wake_.notify_all();
+    });
 }
 
 void CheckID::run()
@@ -66,8 +100,6 @@ void CheckID::run()
                 break;
         }
     }
-    std::lock_guard<std::mutex> guard(waitMutex_);
-    ending_ = true;
 }
 
 bool CheckID::keepWatching()

@@ -1,15 +1,19 @@
 #pragma once
-#include <QThread>
+#include <QDeadlineTimer>
+#include <QObject>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 class OutputNumerical;
 
 // Device identity watch: after a start delay, asks the output page twice a second whether the
 // device answering is still the one logged in to, and reports once when it is not.
-class CheckID : public QThread {
+// A std::thread, joined before the object goes: Qt's own wait for a QThread is invisible to
+// ThreadSanitizer.
+class CheckID : public QObject {
     Q_OBJECT
 public:
     using Duration = std::chrono::milliseconds;
@@ -27,14 +31,15 @@ public:
     std::atomic<bool> running{true};
     // Ends the thread now, even in the middle of a wait (window closing).
     void shutdown();
+    bool isRunning() const;
+    // Waits for the thread to end, at most until `deadline`; false when it still runs then.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 signals:
     void my_signal(bool sameDevice);
 
-protected:
-    void run() override;
-
 private:
+    void run();
     bool keepWatching();
     // False when shutdown() interrupted the wait.
     bool sleepFor(Duration duration);
@@ -42,8 +47,10 @@ private:
     const OutputNumerical& outputNumerical_;
     const Duration startDelay_;
     const Duration checkPeriod_;
-    std::mutex waitMutex_;  // guards quit_ and ending_; taken alone, never with another lock
+    mutable std::mutex waitMutex_;  // guards quit_, ending_ and ended_; taken alone, never with another lock
     std::condition_variable wake_;
     bool quit_ = false;
     bool ending_ = false;  // past its last look at `running`: a start must start a new thread
+    bool ended_ = false;   // the thread's body has returned
+    std::thread thread_;
 };

@@ -45,7 +45,7 @@ private slots:
         QSignalSpy spy(&watch, &CheckID::my_signal);
         watch.startWatch();
         page->set_password_OK_for_Zel_ID(false);
-        QVERIFY(watch.wait(30000));  // ends by itself after reporting
+        QVERIFY(watch.wait(QDeadlineTimer(30000)));  // ends by itself after reporting
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toBool(), false);
         QVERIFY(!watch.running);
@@ -59,7 +59,7 @@ private slots:
         page->set_password_OK_for_Zel_ID(false);
         watch.startWatch();
         watch.stopWatch();
-        QVERIFY(watch.wait(30000));
+        QVERIFY(watch.wait(QDeadlineTimer(30000)));
         QCOMPARE(spy.count(), 0);
     }
 
@@ -71,7 +71,7 @@ private slots:
         QTRY_VERIFY(watch.isRunning());
         watch.stopWatch();  // logout within the start delay
         page->set_password_OK_for_Zel_ID(false);
-        QVERIFY(watch.wait(30000));
+        QVERIFY(watch.wait(QDeadlineTimer(30000)));
         QCOMPARE(spy.count(), 0);
     }
 
@@ -83,7 +83,7 @@ private slots:
         watch.stopWatch();   // logout...
         watch.startWatch();  // ...and a new login before the delay ends: the same thread goes on
         page->set_password_OK_for_Zel_ID(false);
-        QVERIFY(watch.wait(30000));
+        QVERIFY(watch.wait(QDeadlineTimer(30000)));
         QCOMPARE(spy.count(), 1);
     }
 
@@ -101,7 +101,7 @@ private slots:
         watch.startWatch();
         QTRY_VERIFY_WITH_TIMEOUT(reports >= 2, 30000);
         watch.stopWatch();
-        QVERIFY(watch.wait(30000));
+        QVERIFY(watch.wait(QDeadlineTimer(30000)));
     }
 
     void shutdownInterruptsTheWait()
@@ -111,7 +111,7 @@ private slots:
         watch.startWatch();
         QTRY_VERIFY(watch.isRunning());
         watch.shutdown();
-        QVERIFY(watch.wait(30000));
+        QVERIFY(watch.wait(QDeadlineTimer(30000)));
     }
 };
 
