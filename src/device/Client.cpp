@@ -42,7 +42,7 @@ void Client::connect(int unitAddress, const QString& port, int baudrate)
         // The downloader may be inside a transaction on the old master: replace it under the bus lock.
         std::lock_guard<std::mutex> bus(lock);
         tcp_link_ = false;
-        connected = transport_.openRtu(port.toStdString(), baudrate, timeout);
+        set_connected(transport_.openRtu(port.toStdString(), baudrate, timeout));
     }
     forget_device();
 }
@@ -52,7 +52,7 @@ void Client::connect(const QString& unitText, const QString& port, int baudrate)
     bool ok = false;
     const int value = unitText.trimmed().toInt(&ok);
     if (!ok) {
-        connected = false;
+        set_connected(false);
         return;
     }
     connect(value, port, baudrate);
@@ -66,7 +66,7 @@ void Client::connect_tcp(const QString& address, const QString& port, int /*baud
     {
         std::lock_guard<std::mutex> bus(lock);
         tcp_link_ = true;
-        connected = transport_.openTcp(address.toStdString(), port.toStdString(), response_timeout_override_);
+        set_connected(transport_.openTcp(address.toStdString(), port.toStdString(), response_timeout_override_));
     }
     forget_device();
 }
@@ -77,7 +77,22 @@ void Client::disconnect()
         return;
     std::lock_guard<std::mutex> bus(lock);
     transport_.close();
-    connected = false;
+    set_connected(false);
+}
+
+void Client::set_connected(bool value)
+{
+    {
+        std::lock_guard<std::mutex> guard(connection_wait_lock);
+        connected = value;
+    }
+    connection_changed.notify_all();
+}
+
+bool Client::wait_until_connected(std::stop_token stop)
+{
+    std::unique_lock<std::mutex> guard(connection_wait_lock);
+    return connection_changed.wait(guard, stop, [this] { return connected.load(); });
 }
 
 void Client::forget_device()

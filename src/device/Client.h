@@ -13,9 +13,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 // The two passwords as typed, remembered after a level-0 login for the login form.
 struct RawPasswords {
@@ -72,9 +74,14 @@ public:
     void connect_tcp(const QString& address, const QString& port, int baudrate = 19200);
     void disconnect();
 
+    // Written through set_connected only, so the polling threads waiting for a connection wake.
     std::atomic<bool> connected{false};
     std::atomic<int> unit{18};
     std::atomic<int> authorization_level{111};
+
+    // Blocks until the client is connected (true) or `stop` is requested (false): the polling
+    // threads sleep here rather than waking each second with nothing to poll.
+    bool wait_until_connected(std::stop_token stop);
 
     QString get_port() const;
     int get_baudrate() const { return baudrate_.load(); }
@@ -210,6 +217,7 @@ private:
     Client();
     // Forgets what the decoder took from the device of the previous connection.
     void forget_device();
+    void set_connected(bool value);
 
     // Bus helpers; callers hold `lock`.
     TransportResponse write(int address, std::span<const uint16_t> values);
@@ -233,6 +241,8 @@ private:
 
     // Field locks, each guarding the fields listed after it.
     mutable std::mutex connection_lock;  // port_
+    std::mutex connection_wait_lock;  // orders `connected` changes with the waits for them
+    std::condition_variable_any connection_changed;
     QString port_;
     std::atomic<int> baudrate_{19200};
     mutable std::mutex password_lock;  // Nimbo_password, GUI_password, raw passwords

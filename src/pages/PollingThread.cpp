@@ -14,6 +14,7 @@ void PollingThread::stop()
         running = false;
     }
     wake.notify_all();
+    stop_source.request_stop();
 }
 
 void PollingThread::finish()
@@ -63,11 +64,22 @@ bool PollingThread::isRunning() const
 
 void PollingThread::run_grid(Clock::time_point base)
 {
-    Clock::time_point deadline = base;
+    Clock::time_point next = base;  // start of the next cycle on the grid
     while (running) {
-        deadline += period;
+        if (!client.connected) {
+            // Nothing to poll: sleep until a connection rather than waking every period.
+            if (!client.wait_until_connected(stop_source.get_token()))
+                return;
+            // Resume on the grid's next point; the cycles missed meanwhile had nothing to do.
+            const Clock::time_point now = Clock::now();
+            if (next < now)
+                next += ((now - next) / period + 1) * period;
+            if (!sleep_until(next))
+                return;
+        }
+        next += period;
         cycle(GuiDateTime::now());
-        if (!sleep_until(deadline))
+        if (!sleep_until(next))
             return;
     }
 }

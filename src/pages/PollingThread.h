@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 // The rhythm of the polling; tests shorten it, the tool keeps these.
@@ -16,8 +17,8 @@ struct PollingTiming {
 };
 
 // A thread that runs one cycle per second on a fixed grid of the monotonic clock: cycle k starts at
-// base + k s. A cycle that overruns is followed at once by the missed ones, so the number of cycles
-// always matches the elapsed seconds and the period never stretches by the work's duration.
+// base + k s. A cycle that overruns is followed at once by the missed ones, so while connected the
+// number of cycles matches the elapsed seconds and the period never stretches by the work's duration.
 // A std::thread, joined before the object goes: Qt's own wait for a QThread is invisible to
 // ThreadSanitizer, which then takes the deletion after the thread's end for a race.
 class PollingThread : public QObject {
@@ -48,7 +49,8 @@ protected:
     virtual void run() = 0;
     // One cycle of the grid.
     virtual void cycle(const GuiDateTime& GUI_datetime) = 0;
-    // Cycles at base, base + 1 s, ... while running.
+    // Cycles at base, base + 1 s, ... while running; while the client is not connected it sleeps
+    // and resumes at the next point of the same grid.
     void run_grid(Clock::time_point base);
     // Sleeps until the deadline (not at all when it has passed); false when stopped meanwhile.
     bool sleep_until(Clock::time_point deadline);
@@ -60,5 +62,6 @@ private:
     mutable std::mutex sleep_lock;  // guards the wake-ups and `ended`; taken alone, never with another lock
     std::condition_variable wake;
     bool ended = false;
+    std::stop_source stop_source;  // ends the wait for a connection
     std::thread thread;
 };

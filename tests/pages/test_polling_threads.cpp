@@ -163,6 +163,7 @@ private slots:
     {
         QFETCH(int, slowCycle);
         QFETCH(QList<double>, expected);
+        connectTcp();  // the threads cycle only while connected
         TimedDownloader downloader(*client, slowCycle, milliseconds(2600));
         downloader.start();
         QTRY_VERIFY_WITH_TIMEOUT(downloader.starts().size() >= size_t(expected.size()), 7000);
@@ -178,6 +179,7 @@ private slots:
     // exactly one second each time.
     void providerStampsOneSecondApart()
     {
+        connectTcp();
         StampingProvider provider(*client);
         provider.start();
         QTRY_VERIFY_WITH_TIMEOUT(provider.ticks().size() >= 4, 6000);
@@ -197,8 +199,8 @@ private slots:
         }
     }
 
-    // Both threads idle while the client is not connected, even with a snapshot in its buffer;
-    // once connected, the snapshot reaches the receiver as a copy.
+    // Both threads sleep while the client is not connected, even with a snapshot in its buffer:
+    // no cycle runs. Once connected they cycle, and the snapshot reaches the receiver as a copy.
     void idleUntilConnected()
     {
         connectTcp();
@@ -218,8 +220,10 @@ private slots:
         connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++failures; });
         provider.start();
         downloader.start();
-        QTRY_VERIFY_WITH_TIMEOUT(provider.cycles() >= 2 && downloader.cycles() >= 2, 10000);
+        QTest::qWait(int(4 * fast.period.count()));  // a window in which no cycle may run
         deliverQueuedSignals();
+        QCOMPARE(provider.cycles(), 0);
+        QCOMPARE(downloader.cycles(), 0);
         QCOMPARE(provided, 0);
         QCOMPARE(failures, 0);
         QCOMPARE(client->stale_counter.load(), 7);  // no poll ran
@@ -277,22 +281,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(lost >= 1, 30000);
     }
 
-    // Stopping wakes both threads from their sleep: with an hour between cycles, only the wake-up
-    // lets them end.
+    // Stopping wakes both threads from either sleep: the one between cycles (an hour apart here)
+    // and the one waiting for a connection. Only the wake-up lets them end.
+    void stopWakesTheSleepingThreads_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("between cycles") << true;
+        QTest::newRow("waiting for a connection") << false;
+    }
     void stopWakesTheSleepingThreads()
     {
+        QFETCH(bool, connected);
+        if (connected)
+            connectTcp();
         const PollingTiming hourly{std::chrono::hours(1), 20};
         TimedDownloader downloader(*client, -1, milliseconds(0), hourly);
         StampingProvider provider(*client, hourly);
         provider.start();
         downloader.start();
-        // Each has run its first cycle and sleeps until the next.
-        QTRY_COMPARE_WITH_TIMEOUT(downloader.starts().size(), size_t(1), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(provider.ticks().size(), size_t(1), 30000);
+        if (connected) {
+            // Each has run its first cycle and sleeps until the next.
+            QTRY_COMPARE_WITH_TIMEOUT(downloader.starts().size(), size_t(1), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(provider.ticks().size(), size_t(1), 30000);
+        }
         provider.stop();
         downloader.stop();
         QVERIFY(provider.wait(QDeadlineTimer(30000)));
         QVERIFY(downloader.wait(QDeadlineTimer(30000)));
+        QCOMPARE(downloader.starts().size(), size_t(connected ? 1 : 0));
     }
 };
 
