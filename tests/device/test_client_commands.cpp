@@ -6,7 +6,7 @@
 #include <functional>
 
 using namespace testsupport;
-using Writes = QList<QPair<int, QList<int>>>;  // address, values
+using Writes = WriteList;  // address, values
 
 namespace {
 
@@ -57,13 +57,7 @@ class TestClientCommands : public QObject {
     std::unique_ptr<ConsoleCapture> console;
     Client* client = nullptr;
 
-    Writes writes() const
-    {
-        Writes list;
-        for (const auto& record : sim->writeLog())
-            list.append({record.address, QList<int>(record.values.begin(), record.values.end())});
-        return list;
-    }
+    Writes writes() const { return writeList(*sim); }
 
     // Staging lives as long as the client: every case starts from the same staged values.
     void stageDefaults()
