@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -362,6 +363,7 @@ private slots:
         for (const auto& record : sim->writeLog())
             QVERIFY(record.accepted);
         QVERIFY(client.reset_graph);
+        QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY2(!console->text().contains(text("WarnFieldsLeftOut")), qPrintable(console->text()));
 
         QCOMPARE(form->applyButton->text(), text("ApplyingChanges"));
@@ -369,6 +371,20 @@ private slots:
         QTRY_COMPARE(form->applyButton->text(), text("Apply"));
         QVERIFY(!form->applyButton->isEnabled());
         QCOMPARE(form->applyButton->styleSheet(), ButtonStyles::grey());
+    }
+
+    // The link goes while Apply holds the bus: reported, nothing ends, the cursor comes back.
+    void lostLinkDuringApply()
+    {
+        form->update_settings_fields(device);
+        QCOMPARE(client.getData(), 0);   // the simulator has taken this connection
+        QVERIFY(sim->command("close"));  // returns once it is closed
+        apply();
+        QVERIFY2(console->text().contains(text("ErrCommandLost").section('%', 0, 0)), qPrintable(console->text()));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(client.bus_free());
+        client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QCOMPARE(client.getData(), 0);
     }
 
     // A change while Apply is locked is not lost: the button is usable once the lock is over.
@@ -429,6 +445,8 @@ private slots:
         QTRY_VERIFY(form->dateTimeWindow);
         QVERIFY(form->dateTimeWindow->isVisible());
         QCOMPARE(form->dateTimeWindow->windowTitle(), text("TimeDateTitle"));
+        QVERIFY(form->dateTimeWindow->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(form->dateTimeWindow->dateTimeEdit->displayFormat(), QString("yyyy-MM-dd HH:mm:ss"));
         const QDateTime chosen(QDate(2023, 12, 31), QTime(23, 59, 58));
         form->dateTimeWindow->dateTimeEdit->setDateTime(chosen);
         QTest::mouseClick(form->dateTimeWindow->okButton, Qt::LeftButton);
