@@ -8,6 +8,8 @@
 #include "SettingsSnapshot.h"
 
 #include <QDateTime>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -23,6 +25,21 @@
 struct RawPasswords {
     QString gui;
     QString level0;
+};
+
+// The staged values an apply writes every time unless they are left out for it.
+enum class ConfigField : unsigned {
+    unit,
+    reference_condition,
+    moving_avg_modbus,
+    moving_avg_number_modbus,
+    moving_avg_analog,
+    moving_avg_number_analog,
+    composition_range,
+    mn_model,
+    analog_output,
+    custom_analog_min,
+    custom_analog_max,
 };
 
 // Configuration staged by the configuration form and written by apply_config. The last three are
@@ -46,6 +63,10 @@ struct ConfigStaging {
     bool avg_granularity_supplied = false;
     bool modbus_address_supplied = false;
     bool system_serial_supplied = false;
+    // Bits of ConfigField: values the next apply does not write (the form could not vouch for them).
+    unsigned left_out = 0;
+
+    bool isLeftOut(ConfigField field) const { return left_out & (1u << unsigned(field)); }
 };
 
 // External H2 inputs staged by the input page.
@@ -209,6 +230,12 @@ public:
     void setModbusAddressSelection(long long address);
     void SetModbusSystemSerial(long long value);
     bool setExtH2(const QString& wis, const QString& hhv, const QString& den);
+    // The next apply does not write this value, whatever is staged for it.
+    void leave_out(ConfigField field);
+
+    // The analog-test button of the calibration panel; kept, never used here.
+    void attachDACButton(QObject* button) { dac_button_ = button; }
+    QObject* DACButton() const { return dac_button_; }
 
     ConfigStaging get_apply_dict() const { return apply_dict; }
     InputsStaging get_applyInputs_dict() const { return applyInputs_dict; }
@@ -282,4 +309,5 @@ private:
     // Staging belongs to the GUI thread, the only caller of setters and commands.
     ConfigStaging apply_dict;
     InputsStaging applyInputs_dict;
+    QPointer<QObject> dac_button_;  // GUI thread only
 };

@@ -8,7 +8,10 @@
 #include "Language.h"
 #include "RegisterMap.h"
 
+#include <QScopeGuard>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -126,72 +129,135 @@ CommandResult Client::span_CO2_sensor(double pMolePercent)
 CommandResult Client::zero_CH4_sensor() { return zeroCommand(28003, nullptr); }
 CommandResult Client::span_CH4_sensor(double pMolePercent) { return spanCommand(pMolePercent, 28004, nullptr); }
 
+namespace {
+
+struct HoldingWrite {
+    int address;
+    std::vector<uint16_t> words;
+};
+
+// Registers from `first` on, one value each; a left-out value (no value) splits the run, so the
+// device keeps what it has there. A full run goes out as one request, as it always has.
+bool addRun(std::vector<HoldingWrite>& writes, int first, std::initializer_list<std::optional<long long>> values)
+{
+    int address = first;
+    bool joined = false;
+    for (const std::optional<long long>& value : values) {
+        if (!value) {
+            joined = false;
+        } else if (!fitsRegister(*value)) {
+            return false;
+        } else if (joined) {
+            writes.back().words.push_back(uint16_t(*value));
+        } else {
+            writes.push_back({address, {uint16_t(*value)}});
+            joined = true;
+        }
+        ++address;
+    }
+    return true;
+}
+
+template <size_t N>
+void addWords(std::vector<HoldingWrite>& writes, int address, const std::array<uint16_t, N>& words)
+{
+    writes.push_back({address, std::vector<uint16_t>(words.begin(), words.end())});
+}
+
+// Every register of the configuration in the order the device expects them, or no value when one
+// of them cannot be encoded: then nothing at all may be written.
+std::optional<std::vector<HoldingWrite>> configurationWrites(const ConfigStaging& s)
+{
+    const auto staged = [&s](ConfigField field, long long value) {
+        return s.isLeftOut(field) ? std::nullopt : std::optional<long long>(value);
+    };
+    std::vector<HoldingWrite> writes;
+    const bool encodable =
+        addRun(writes, RegisterMap::unitSelection,
+               {staged(ConfigField::unit, s.unit), staged(ConfigField::reference_condition, s.reference_condition)})
+        && addRun(writes, RegisterMap::movingAverageSelection,
+                  {staged(ConfigField::moving_avg_modbus, s.moving_avg_modbus),
+                   staged(ConfigField::moving_avg_number_modbus, s.moving_avg_number_modbus),
+                   staged(ConfigField::moving_avg_analog, s.moving_avg_analog),
+                   staged(ConfigField::moving_avg_number_analog, s.moving_avg_number_analog)})
+        && addRun(writes, RegisterMap::compositionRangeSelection,
+                  {staged(ConfigField::composition_range, s.composition_range)})
+        && addRun(writes, RegisterMap::mnModelSelection, {staged(ConfigField::mn_model, s.mn_model)})
+        && addRun(writes, RegisterMap::analogOutputSelection, {staged(ConfigField::analog_output, s.analog_output)});
+    if (!encodable)
+        return std::nullopt;
+    if (s.avg_granularity_supplied) {
+        const auto words = holdingReal(s.avg_granularity);
+        if (!words)
+            return std::nullopt;
+        addWords(writes, RegisterMap::avgGranularitySelection, *words);
+    }
+    if (s.system_serial_supplied) {
+        const auto words = holdingUInt32(s.system_serial);
+        if (!words)
+            return std::nullopt;
+        addWords(writes, RegisterMap::systemSerial, *words);
+    }
+    if (s.modbus_address_supplied && !addRun(writes, RegisterMap::modbusAddress, {s.modbus_address}))
+        return std::nullopt;
+    if (s.custom_analog_bound) {
+        for (const auto& [field, address, value] :
+             {std::tuple{ConfigField::custom_analog_min, RegisterMap::customAnalogMin, s.custom_analog_min},
+              std::tuple{ConfigField::custom_analog_max, RegisterMap::customAnalogMax, s.custom_analog_max}}) {
+            if (s.isLeftOut(field))
+                continue;
+            const auto words = holdingReal(value);
+            if (!words)
+                return std::nullopt;
+            addWords(writes, address, *words);
+        }
+    }
+    return writes;
+}
+
+bool isAnalogBound(int address)
+{
+    return address == RegisterMap::customAnalogMin || address == RegisterMap::customAnalogMax;
+}
+
+}  // namespace
+
 CommandResult Client::apply_config()
 {
+    // The marks belong to this one apply, whatever becomes of it: a value supplied or left out now
+    // must not be written, or withheld, by a later apply that said nothing about it.
+    const auto clearMarks = qScopeGuard([this] {
+        apply_dict.avg_granularity_supplied = false;
+        apply_dict.modbus_address_supplied = false;
+        apply_dict.system_serial_supplied = false;
+        apply_dict.left_out = 0;
+    });
     if (!connected) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
     printKey("InfoApplyConfig");
-    std::lock_guard<std::mutex> bus(lock);
-    const ConfigStaging& s = apply_dict;
-    const auto stopEncoding = [this] {
-        closeWindow();
+    // Everything is encoded before the first write: a value that cannot be must not leave half a
+    // configuration in the device.
+    const auto writes = configurationWrites(apply_dict);
+    if (!writes)
         return CommandResult::EncodingFailed;
-    };
+    std::lock_guard<std::mutex> bus(lock);
     CommandResult result = CommandResult::Sent;
     if (openWindow().isError()) {
         printKey("ErrWriteConfig");
         result = CommandResult::Rejected;
     } else {
-        const std::array<long long, 2> head{s.unit, s.reference_condition};
-        const std::array<long long, 4> averages{s.moving_avg_modbus, s.moving_avg_number_modbus, s.moving_avg_analog,
-                                                s.moving_avg_number_analog};
-        for (const long long value : {head[0], head[1], averages[0], averages[1], averages[2], averages[3],
-                                      s.composition_range, s.mn_model, s.analog_output}) {
-            if (!fitsRegister(value))
-                return stopEncoding();
-        }
-        write(RegisterMap::unitSelection, std::array<uint16_t, 2>{uint16_t(head[0]), uint16_t(head[1])});
-        write(RegisterMap::movingAverageSelection,
-              std::array<uint16_t, 4>{uint16_t(averages[0]), uint16_t(averages[1]), uint16_t(averages[2]),
-                                      uint16_t(averages[3])});
-        write(RegisterMap::compositionRangeSelection, std::array<uint16_t, 1>{uint16_t(s.composition_range)});
-        write(RegisterMap::mnModelSelection, std::array<uint16_t, 1>{uint16_t(s.mn_model)});
-        write(RegisterMap::analogOutputSelection, std::array<uint16_t, 1>{uint16_t(s.analog_output)});
-        if (s.avg_granularity_supplied) {
-            const auto words = holdingReal(s.avg_granularity);
-            if (!words)
-                return stopEncoding();
-            write(RegisterMap::avgGranularitySelection, *words);
-        }
-        if (s.system_serial_supplied) {
-            const auto words = holdingUInt32(s.system_serial);
-            if (!words)
-                return stopEncoding();
-            write(RegisterMap::systemSerial, *words);
-        }
-        if (s.modbus_address_supplied) {
-            if (!fitsRegister(s.modbus_address))
-                return stopEncoding();
-            write(RegisterMap::modbusAddress, std::array<uint16_t, 1>{uint16_t(s.modbus_address)});
-        }
-        if (s.custom_analog_bound) {
-            printKey("InfoSetAnalogBounds");
-            const auto low = holdingReal(s.custom_analog_min);
-            if (!low)
-                return stopEncoding();
-            write(RegisterMap::customAnalogMin, *low);
-            const auto high = holdingReal(s.custom_analog_max);
-            if (!high)
-                return stopEncoding();
-            write(RegisterMap::customAnalogMax, *high);
+        bool boundsAnnounced = false;
+        for (const HoldingWrite& entry : *writes) {
+            if (isAnalogBound(entry.address) && !boundsAnnounced) {
+                printKey("InfoSetAnalogBounds");
+                boundsAnnounced = true;
+            }
+            write(entry.address, entry.words);
         }
     }
     closeWindow();
-    apply_dict.avg_granularity_supplied = false;
-    apply_dict.modbus_address_supplied = false;
-    apply_dict.system_serial_supplied = false;
     return result;
 }
 
@@ -220,13 +286,13 @@ CommandResult Client::set_DAC_calibration(int min_DAC, int max_DAC)
         return CommandResult::NotConnected;
     }
     printKey("InfoApplyDACCalibration");
+    if (!fitsRegister(min_DAC) || !fitsRegister(max_DAC))
+        return CommandResult::EncodingFailed;
     std::lock_guard<std::mutex> bus(lock);
     CommandResult result = CommandResult::Sent;
     if (openWindow().isError()) {
         printKey("ErrWriteDACCalibration");
         result = CommandResult::Rejected;
-    } else if (!fitsRegister(min_DAC) || !fitsRegister(max_DAC)) {
-        result = CommandResult::EncodingFailed;
     } else {
         write(RegisterMap::dacCalibration, std::array<uint16_t, 2>{uint16_t(min_DAC), uint16_t(max_DAC)});
     }
@@ -240,6 +306,9 @@ CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
+    // A code the register cannot take must not leave the switch on with the old code driven.
+    if (!fitsRegister(code_DAC))
+        return CommandResult::EncodingFailed;
     std::lock_guard<std::mutex> bus(lock);
     CommandResult result = CommandResult::Sent;
     if (openWindow().isError()) {
@@ -249,10 +318,7 @@ CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
         const uint16_t flag = enable ? 1 : 0;
         printKey(enable ? "InfoStartAnalogTest" : "InfoStoppedAnalogTest");
         write(RegisterMap::dacTestEnable, std::array<uint16_t, 1>{flag});
-        if (fitsRegister(code_DAC))
-            write(RegisterMap::dacTestCode, std::array<uint16_t, 1>{uint16_t(code_DAC)});
-        else
-            result = CommandResult::EncodingFailed;
+        write(RegisterMap::dacTestCode, std::array<uint16_t, 1>{uint16_t(code_DAC)});
     }
     closeWindow();
     return result;
@@ -345,6 +411,8 @@ void Client::setModbusAddressSelection(long long address)
     apply_dict.modbus_address = address;
     apply_dict.modbus_address_supplied = true;
 }
+
+void Client::leave_out(ConfigField field) { apply_dict.left_out |= 1u << unsigned(field); }
 
 void Client::SetModbusSystemSerial(long long value)
 {

@@ -29,11 +29,11 @@ const QStringList lookedUpKeywords = {
     "ContactTavrix", "ContactVRN", "CopyrightText", "CorrelativeModel", "DACValue", "DataLogging",
     "Default", "Density", "DEVICEINFORMATION", "Disabled", "DurationSpan", "DurationValidation",
     "DurationZero", "Enabled", "ErrAnalogMax", "ErrAnalogMin", "ErrAnalogNum", "ErrAnalogRange",
-    "ErrAnalogSingleNum", "ErrComPort", "ErrInvalidConnectionInfoText", "ErrIPAddress",
+    "ErrAnalogBounds", "ErrAnalogSingleNum", "ErrCommandLost", "ErrComPort", "ErrEncodeConfig", "ErrInvalidConnectionInfoText", "ErrIPAddress",
     "ErrIPAddressInt", "ErrLevelPass", "ErrLevelPassNoID", "ErrLoginFailed", "ErrLostCOMPort",
     "ErrLostTCPPort", "ErrModbus", "ErrModbusAddress", "ErrModbusAddressInt", "ErrModbusAddressLink", "ErrModbusCom",
-    "ErrModbusFail", "ErrModbusNotNumber", "ErrModbusRange", "ErrPass", "ErrPassNoID",
-    "ErrResetRegister", "ErrStaleData", "ErrTCPFail", "ErrUnexpected", "ErrUpdatePassSetting",
+    "ErrModbusFail", "ErrModbusNotNumber", "ErrModbusRange", "ErrMovingAverageCount", "ErrPass", "ErrPassNoID",
+    "ErrResetRegister", "ErrStaleData", "ErrSystemSerialRange", "ErrTCPFail", "ErrUnexpected", "ErrUpdatePassSetting",
     "ErrVerifyPass", "ErrWriteBoost", "ErrWriteConfig", "ErrWriteDACCalibration",
     "ErrWriteDACOverwrite", "ErrWriteLevelPass", "ErrWritePass", "ErrWriteTimeDate",
     "ErrWrongNimbo", "FirmwareVersion", "FlowRate", "GraphicalOutput", "H2", "H2S", "Hi", "Hourly",
@@ -44,7 +44,7 @@ const QStringList lookedUpKeywords = {
     "InfoCorrelative", "InfoDAC", "InfoGUIPassword", "InfoH2NotAvailable", "InfoIPAddress",
     "InfoIPPort", "InfoLanguage", "InfoLevel0", "InfoLevel1", "InfoLevel2", "InfoLevel3",
     "InfoLevel4", "InfoLevel5", "InfoLogging", "InfoLoggingPopup", "InfoLogGranularity",
-    "InfoLogin", "InfoLoginProcess", "InfoMethaneNumber", "InfoModbus", "InfoModbusAverage",
+    "InfoLogin", "InfoLoginProcess", "InfoMethaneNumber", "InfoModbus", "InfoModelNotAvailable", "InfoModbusAverage",
     "InfoNotLogin", "InfoPlotMax", "InfoPlotMin", "InfoPlotMinMax", "InfoPlotOutput",
     "InfoReference", "Information", "InfoSetAnalogBounds", "InfoSetModbus", "InfoSetNimboTime",
     "InfoSettingDefaultMinMax", "InfoStandards1", "InfoStandards2", "InfoStandards3",
@@ -77,8 +77,8 @@ const QStringList lookedUpKeywords = {
     "Test4-20mAOutput", "TimeDateTitle", "Units", "Validation", "VALIDATIONCHECKLIST",
     "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
     "ValidationRunning", "ViscositySensorID", "WarnAlreadyBoosting", "WarnBufferAssign",
-    "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
-    "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData",
+    "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
+    "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
     "WarnUpdateSettingsPage", "WIi", "WIs", "Z", "ZERO_GROUP", "ZEROCH4_GROUP", "ZEROCHECKLIST",
     "ZeroedCH4", "ZeroedCO2", "ZeroFailed", "ZeroingCH4Sensor", "ZeroingCO2Sensor", "ZeroMedium",
     "ZEROPROCEDUREINFORMATION"};
@@ -108,6 +108,10 @@ const std::map<QString, QStringList> formattedTexts = {
     {"ValidationFinished", {"%s"}},
     {"ErrModbusAddressLink", {"%d"}},
     {"WarnCSVQueued", {"%s", "%d"}},
+    {"ErrMovingAverageCount", {"%s"}},
+    {"ErrSystemSerialRange", {"%s"}},
+    {"WarnFieldsLeftOut", {"%s"}},
+    {"ErrCommandLost", {"%s"}},
 };
 
 const QStringList languageNames = {"", "English", "German", "Chinese"};
@@ -173,7 +177,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 333);
+        QCOMPARE(lookedUpKeywords.size(), 341);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -274,7 +278,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 338);
+        QCOMPARE(int(table->rows.size()), 346);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

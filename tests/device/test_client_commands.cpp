@@ -3,9 +3,10 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 using namespace testsupport;
-using Writes = QList<QPair<int, QList<int>>>;  // address, values
+using Writes = WriteList;  // address, values
 
 namespace {
 
@@ -56,12 +57,19 @@ class TestClientCommands : public QObject {
     std::unique_ptr<ConsoleCapture> console;
     Client* client = nullptr;
 
-    Writes writes() const
+    Writes writes() const { return writeList(*sim); }
+
+    // Staging lives as long as the client: every case starts from the same staged values.
+    void stageDefaults()
     {
-        Writes list;
-        for (const auto& record : sim->writeLog())
-            list.append({record.address, QList<int>(record.values.begin(), record.values.end())});
-        return list;
+        client->setUnitSelection(0);
+        client->setReferenceConditionSelection(1);
+        client->setMoving_AVG_Modbus(0, "0");
+        client->setMoving_AVG_Analog(0, "0");
+        client->setCompositionRangeSelection("no model");
+        client->setMNcalcSelection(1);
+        client->setAnalogOutputSelection(1);
+        client->setCustomAnalogBounds(false);
     }
 
 private slots:
@@ -82,15 +90,7 @@ private slots:
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
         QVERIFY(client->connected);
         client->set_Nimbo_password(level5());
-        // Staging lives as long as the client: start every case from the same staged values.
-        client->setUnitSelection(0);
-        client->setReferenceConditionSelection(1);
-        client->setMoving_AVG_Modbus(0, "0");
-        client->setMoving_AVG_Analog(0, "0");
-        client->setCompositionRangeSelection("no model");
-        client->setMNcalcSelection(1);
-        client->setAnalogOutputSelection(1);
-        client->setCustomAnalogBounds(false);
+        stageDefaults();
         sim->clearWriteLog();
         console->take();
     }
@@ -229,16 +229,55 @@ private slots:
         QCOMPARE(writes(), (Writes{{100, pw()}, {100, closed}}));
         QVERIFY(client->bus_free());
 
+        // A configuration is checked whole before its first write: nothing of it goes out.
+        for (const auto& refuse :
+             std::initializer_list<std::function<void()>>{[this] { client->SetModbusSystemSerial(4294967296LL); },
+                                                          [this] {
+                                                              client->setCustomAnalogBounds(true);
+                                                              client->setCustomAnalogMax("1e39");
+                                                          },
+                                                          [this] { client->setUnitSelection(70000); }}) {
+            sim->clearWriteLog();
+            client->setModbusAddressSelection(18);
+            refuse();
+            QCOMPARE(client->apply_config(), CommandResult::EncodingFailed);
+            QCOMPARE(writes(), Writes{});
+            QVERIFY(client->bus_free());
+            stageDefaults();
+        }
+        // The refused apply took its marks with it: the next one writes no address nor serial.
         sim->clearWriteLog();
-        client->SetModbusSystemSerial(4294967296LL);
-        QCOMPARE(client->apply_config(), CommandResult::EncodingFailed);
-        const Writes log = writes();
-        QCOMPARE(log.back(), (QPair<int, QList<int>>{100, closed}));
-        for (const auto& [address, values] : log)
-            QVERIFY(address != 112);
-        QVERIFY(client->bus_free());
-        client->SetModbusSystemSerial(1);  // leaves a valid serial staged for later cases
         client->apply_config();
+        for (const auto& [address, values] : writes())
+            QVERIFY(address != 49 && address != 112);
+
+        sim->clearWriteLog();
+        QCOMPARE(client->set_DAC_test_code(70000, true), CommandResult::EncodingFailed);
+        QCOMPARE(client->set_DAC_calibration(800, -1), CommandResult::EncodingFailed);
+        QCOMPARE(writes(), Writes{});
+    }
+
+    // Values left out split the runs of registers around them; the marks last one apply.
+    void leftOutValuesAreNotWritten()
+    {
+        client->setUnitSelection(2);
+        client->setMoving_AVG_Modbus(1, "12");
+        client->setMoving_AVG_Analog(1, "7");
+        client->setCustomAnalogBounds(true);
+        client->setCustomAnalogMin("0");
+        client->setCustomAnalogMax("50");
+        for (const ConfigField field : {ConfigField::reference_condition, ConfigField::moving_avg_number_modbus,
+                                        ConfigField::mn_model, ConfigField::custom_analog_min})
+            client->leave_out(field);
+        QCOMPARE(client->apply_config(), CommandResult::Sent);
+        QCOMPARE(
+            writes(),
+            (Writes{
+                {100, pw()}, {0, {3}}, {2, {1}}, {4, {1, 7}}, {18, {0}}, {34, {2}}, {37, {0x4248, 0}}, {100, closed}}));
+        QCOMPARE(console->count(tr("InfoSetAnalogBounds")), 1);
+        sim->clearWriteLog();
+        QCOMPARE(client->apply_config(), CommandResult::Sent);
+        QCOMPARE(writes().size(), 9);  // window, 0, 2, 18, 19, 34, 35, 37, window
     }
 
     void textSettersKeepTheirValue()

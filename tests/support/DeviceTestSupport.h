@@ -42,15 +42,23 @@ inline bool writeLanguageTable(const QString& folder)
     return file.open(QIODevice::WriteOnly) && file.write(languageTable()) > 0;
 }
 
-// The level password "LEVEL5" as the three registers the password window takes.
-inline Client::PasswordRegisters level5()
+// A six-character password as the three registers it is written in, first character low.
+inline Client::PasswordRegisters passwordRegisters(const QByteArray& text)
 {
-    const QByteArray text = "LEVEL5";
     Client::PasswordRegisters words{};
     for (int i = 0; i < 3; ++i)
         words[size_t(i)] = uint16_t(uint8_t(text[2 * i]) | uint8_t(text[2 * i + 1]) << 8);
     return words;
 }
+
+// The simulator's default level password "LEVELn" for level n.
+inline Client::PasswordRegisters levelPassword(int level)
+{
+    return passwordRegisters("LEVEL" + QByteArray::number(level));
+}
+
+// The level password "LEVEL5" as the three registers the password window takes.
+inline Client::PasswordRegisters level5() { return levelPassword(5); }
 
 inline QString tr(const char* key) { return Language::instance().translate(QString::fromLatin1(key)); }
 

@@ -3,6 +3,8 @@
 #include "Simulator.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QPair>
 #include <memory>
 #include <string>
 
@@ -27,4 +29,14 @@ inline std::unique_ptr<nimbo::sim::Simulator> startTestSimulator(nimbo::sim::Sim
     if (error)
         *error = reason;
     return nullptr;
+}
+
+// The simulator's write log as (address, values) pairs, for comparing whole write sequences.
+using WriteList = QList<QPair<int, QList<int>>>;
+inline WriteList writeList(const nimbo::sim::Simulator& simulator)
+{
+    WriteList list;
+    for (const auto& record : simulator.writeLog())
+        list.append({record.address, QList<int>(record.values.begin(), record.values.end())});
+    return list;
 }

@@ -1,0 +1,150 @@
+#include "AnalogOutput.h"
+
+#include "Defines.h"
+#include "DropDownLabel.h"
+#include "Language.h"
+#include "LineLabel.h"
+#include "NumberText.h"
+
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+QString translated(const char* keyword) { return Language::instance().translate(QString::fromLatin1(keyword)); }
+
+QDoubleValidator* boundValidator(QObject* parent)
+{
+    auto* validator = new QDoubleValidator(0, 1000000, 5, parent);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    // The device and the log write a point; so must the user, whatever the PC's language.
+    validator->setLocale(QLocale::c());
+    return validator;
+}
+
+void retitle(DropDownLabel* field, const QString& title)
+{
+    field->label->setText(title);
+    field->dropDown->setAccessibleDescription(title);
+}
+}  // namespace
+
+AnalogOutput::AnalogOutput(FormController* form, QWidget* parent) : QWidget(parent), form_(form)
+{
+    setObjectName("analogOutput");
+    geometry();
+    appearance();
+}
+
+void AnalogOutput::geometry()
+{
+    analogOutputDropDown =
+        new DropDownLabel(translated("4-20mAOutputParameter"), {}, this, false, true, "InfoAnalogParameter");
+    analogOutputDropDown->setObjectName("analogOutputDropDown");
+    fillParameters();
+    analogCheckDropDown =
+        new DropDownLabel(translated("4-20mAOutputRange"), {}, this, false, true, "InfoAnalogRangeInfo");
+    analogCheckDropDown->setObjectName("analogCheckDropDown");
+    fillRanges();
+    analogMin = new LineLabel(translated("4mA"), "30", false, form_, false, true, "InfoAnalogMin");
+    analogMin->setObjectName("analogMin");
+    analogMax = new LineLabel(translated("20mA"), "60", false, form_, false, true, "InfoAnalogMax");
+    analogMax->setObjectName("analogMax");
+    for (LineLabel* field : {analogMin, analogMax}) {
+        field->lineEdit->setValidator(boundValidator(field->lineEdit));
+        field->hide();
+        field->setEnabled(false);
+    }
+}
+
+void AnalogOutput::appearance()
+{
+    auto* group = new QGroupBox(this);
+    group->setObjectName("group");
+    group->setStyleSheet("QGroupBox { border: 0.5px solid grey; }");
+    auto* grid = new QGridLayout(group);
+    grid->setSpacing(3);
+    const std::array<QWidget*, 4> cells{analogOutputDropDown, analogCheckDropDown, analogMin, analogMax};
+    for (int column = 0; column < int(cells.size()); ++column) {
+        grid->addWidget(cells[size_t(column)], 0, column);
+        grid->setColumnStretch(column, 1);
+    }
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(group);
+}
+
+void AnalogOutput::fillParameters()
+{
+    analogOutputDropDown->dropDown->clear();
+    analogOutputDropDown->dropDown->addItems(Language::instance().translate(Defines::analogOutputValues));
+}
+
+void AnalogOutput::fillRanges()
+{
+    analogCheckDropDown->dropDown->clear();
+    analogCheckDropDown->dropDown->addItems({translated("Default"), translated("Manual")});
+}
+
+void AnalogOutput::update_text()
+{
+    // The same parameter and range stay chosen: a refreshed block must still show the device's.
+    const int parameter = analogOutputDropDown->dropDown->currentIndex();
+    const int range = analogCheckDropDown->dropDown->currentIndex();
+    {
+        // Refilling is not a choice of the user's: the fields keep their state.
+        const QSignalBlocker blocker(analogCheckDropDown->dropDown);
+        fillRanges();
+        analogCheckDropDown->dropDown->setCurrentIndex(range);
+    }
+    fillParameters();
+    analogOutputDropDown->dropDown->setCurrentIndex(parameter);
+    retitle(analogOutputDropDown, translated("4-20mAOutputParameter"));
+    retitle(analogCheckDropDown, translated("4-20mAOutputRange"));
+    analogMin->label->setText(translated("4mA"));
+    analogMax->label->setText(translated("20mA"));
+}
+
+std::optional<QString> AnalogOutput::showParameter(const QString& name)
+{
+    const int index = analogOutputDropDown->dropDown->findText(name, Qt::MatchExactly);
+    if (index < 0)
+        return QString("the 4-20 mA output parameter \"%1\" is not in the list").arg(name);
+    analogOutputDropDown->dropDown->setCurrentIndex(index);
+    return std::nullopt;
+}
+
+void AnalogOutput::showBounds(double min, double max)
+{
+    analogMin->lineEdit->setText(NumberText::text(min));
+    analogMax->lineEdit->setText(NumberText::text(max));
+}
+
+int AnalogOutput::selectedDeviceCode() const
+{
+    const int index = analogOutputDropDown->dropDown->currentIndex();
+    return index >= 0 && index < int(deviceCodes.size()) ? deviceCodes[size_t(index)] : deviceCodes[0];
+}
+
+bool AnalogOutput::customBounds() const { return !analogMin->isHidden() && analogMin->isEnabledTo(this); }
+
+void AnalogOutput::setAbleButton(bool enable)
+{
+    if (form_)
+        form_->setAbleButton(enable);
+}
+
+void AnalogOutput::setAnalogMinMaxEnabled(bool enabled)
+{
+    analogMin->setEnabled(enabled);
+    analogMax->setEnabled(enabled);
+}
+
+void AnalogOutput::showMinMax(bool shown)
+{
+    analogMin->setVisible(shown);
+    analogMax->setVisible(shown);
+}

@@ -1,0 +1,659 @@
+// The configuration form against the in-process simulator: read-back from a settings snapshot the
+// client took from the simulator, and Apply checked in the simulator's write log.
+#include "AnalogCalib.h"
+#include "AnalogOutput.h"
+#include "ButtonStyles.h"
+#include "ConnectionFrame.h"
+#include "DateTimeEdit.h"
+#include "DeviceTestSupport.h"
+#include "FormTestSupport.h"
+#include "LineLabel.h"
+#include "NRadioButtons.h"
+#include "PlaceholderText.h"
+#include "RadioSetup.h"
+#include "SetupFrame.h"
+
+#include <QAccessible>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+// The shown text of a keyword (QObject's own tr() would hide the support one inside the class).
+QString text(const char* keyword) { return testsupport::tr(keyword); }
+
+constexpr auto shortLock = std::chrono::milliseconds(50);
+const QList<int> closed{0, 0, 0};
+
+QList<int> window2()
+{
+    const auto words = levelPassword(2);
+    return {words[0], words[1], words[2]};
+}
+
+QList<int> clock(const QDateTime& time)
+{
+    return {time.date().year(), time.date().month(),  time.date().day(),
+            time.time().hour(), time.time().minute(), time.time().second()};
+}
+
+// The writes at `address`, in order.
+QList<QList<int>> at(const WriteList& writes, int address)
+{
+    QList<QList<int>> found;
+    for (const auto& [where, values] : writes)
+        if (where == address)
+            found.append(values);
+    return found;
+}
+
+}  // namespace
+
+class TestSetupFrame : public QObject {
+    Q_OBJECT
+    Language& language = Language::instance(1);  // before the client, which translates at creation
+    Client& client = Client::instance();
+    std::unique_ptr<nimbo::sim::Simulator> sim;
+    std::unique_ptr<ConnectionFrame> connection;
+    std::unique_ptr<SetupFrame> form;
+    std::unique_ptr<ConsoleCapture> console;
+    SettingsSnapshot device;  // as the client read it from the simulator
+    QDateTime now;
+
+    // Apply as the user does: once any earlier lock is over, re-pick the analog range (a press that
+    // makes Apply usable without vouching for any device value) and press the button.
+    void apply()
+    {
+        QTRY_COMPARE(form->applyButton->text(), text("Apply"));
+        DropDownLabel* range = form->analogOutput->analogCheckDropDown;
+        QVERIFY(pickItem(range, range->dropDown->currentIndex()));
+        QVERIFY(form->applyButton->isEnabled());
+        QTest::mouseClick(form->applyButton, Qt::LeftButton);
+    }
+
+    // The configuration block of the last Apply: from the second opening of the window on.
+    WriteList configuration() const
+    {
+        const WriteList writes = writeList(*sim);
+        qsizetype open = -1;
+        for (qsizetype i = writes.size() - 1; i >= 0 && open < 0; --i)
+            if (writes[i].first == 100 && writes[i].second != closed)
+                open = i;
+        return open < 0 ? WriteList{} : writes.mid(open);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(language.loaded());
+        nimbo::sim::SimulatorOptions options;
+        options.availableModels = 111;
+        std::string error;
+        sim = startTestSimulator(options, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(sim, error.c_str());
+        connection = std::make_unique<ConnectionFrame>(client);
+        console = std::make_unique<ConsoleCapture>();
+
+        // A login's worth of the device: the passwords, then a poll takes the settings snapshot.
+        client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client.connected);
+        client.set_Nimbo_password(levelPassword(2));
+        const auto written = client.write_login_passwords(levelPassword(2), passwordRegisters("123456"));
+        QVERIFY(!written.levelFailed && !written.interfaceFailed);
+        client.getData();
+        QVERIFY(client.clear_login_passwords());
+        const auto snapshot = client.get_settings_list();
+        QVERIFY(snapshot);
+        device = *snapshot;
+        QCOMPARE(device.correlative_model, text("Mix00"));
+        QCOMPARE(device.mov_avg_Modbus, text("Enabled"));
+    }
+
+    void init()
+    {
+        now = QDateTime(QDate(2024, 7, 4), QTime(9, 5, 0));
+        // Every reading of the clock is a minute and a second later than the one before.
+        SetupFrame::Timing timing{shortLock, [this] {
+                                      const QDateTime time = now;
+                                      now = now.addSecs(61);
+                                      return time;
+                                  }};
+        form = std::make_unique<SetupFrame>(client, *connection, nullptr, timing);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        sim->clearWriteLog();
+        console->take();
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        language.current_language = 1;
+        QVERIFY(client.connected);
+    }
+
+    void modelList_data()
+    {
+        QTest::addColumn<qlonglong>("available");
+        QTest::addColumn<qlonglong>("custom");
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<QStringList>("shown");  // keywords of the texts shown
+        QTest::addColumn<QList<int>>("disabled");
+        const QStringList base{"Mix00", "Mix06", "Mix07"};
+        QTest::newRow("111: all three") << 111LL << 0LL << base << base << QList<int>{};
+        QTest::newRow("101: no H2") << 101LL << 0LL << base << QStringList{"Mix00", "InfoH2NotAvailable", "Mix07"}
+                                    << QList<int>{1};
+        QTest::newRow("110: no CO2") << 110LL << 0LL << base << QStringList{"Mix00", "Mix06", "InfoCO2NotAvailable"}
+                                     << QList<int>{2};
+        QTest::newRow("digits 1 and 2") << 11112LL << 0LL << base + QStringList{"Mix01", "Mix02"}
+                                        << base + QStringList{"Mix01", "Mix02"} << QList<int>{};
+        QTest::newRow("0, 6, 7 add nothing, 3 twice") << 11106733LL << 0LL << base + QStringList{"Mix03", "Mix03"}
+                                                      << base + QStringList{"Mix03", "Mix03"} << QList<int>{};
+        QTest::newRow("2111: Mix00 off") << 2111LL << 0LL << base + QStringList{"Mix01"} << base + QStringList{"Mix01"}
+                                         << QList<int>{0};
+        QTest::newRow("211: three digits keep Mix00") << 211LL << 0LL << base << base << QList<int>{};
+        const QStringList custom1021 = base + QStringList{"Mix10", "$HW_NAME$Mix21"};
+        QTest::newRow("custom 1021") << 111LL << 1021LL << custom1021 << custom1021 << QList<int>{};
+        const QStringList custom30{"Mix06", "Mix07", "$HW_NAME$Mix21", "Mix30"};
+        QTest::newRow("custom 30 drops Mix00") << 111LL << 30LL << custom30 << custom30 << QList<int>{};
+        QTest::newRow("custom 5") << 111LL << 5LL << base << base << QList<int>{};
+        QTest::newRow("custom 77") << 111LL << 77LL << base << base << QList<int>{};
+        QTest::newRow("custom 101") << 111LL << 101LL << base + QStringList{"Mix10"} << base + QStringList{"Mix10"}
+                                    << QList<int>{};
+        QTest::newRow("custom 30 without CO2")
+            << 110LL << 30LL << custom30 << QStringList{"Mix06", "InfoCO2NotAvailable", "$HW_NAME$Mix21", "Mix30"}
+            << QList<int>{1};
+    }
+    void modelList()
+    {
+        QFETCH(qlonglong, available);
+        QFETCH(qlonglong, custom);
+        QFETCH(QStringList, models);
+        QFETCH(QStringList, shown);
+        QFETCH(QList<int>, disabled);
+        SettingsSnapshot settings = device;
+        settings.available_models = available;
+        settings.custom_models = custom;
+        settings.correlative_model = language.translate(models.last());
+        form->update_settings_fields(settings);
+
+        QVERIFY2(!console->text().contains(text("WarnSettingsNotUpdated")), qPrintable(console->text()));
+        QCOMPARE(form->allowed_models, models);
+        QComboBox* combo = form->compositionRangeDropDownLabel->dropDown;
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts.append(combo->itemText(i));
+        QCOMPARE(texts, language.translate(shown));
+        auto* items = qobject_cast<QStandardItemModel*>(combo->model());
+        QVERIFY(items);
+        for (int i = 0; i < combo->count(); ++i)
+            QCOMPARE(items->item(i)->isEnabled(), !disabled.contains(i));
+        QCOMPARE(combo->currentIndex(), models.indexOf(models.last()));
+    }
+
+    // A device that reports a model marked unavailable keeps it: Apply writes it back unchanged.
+    void unavailableModelIsWrittenBackAsItIs()
+    {
+        SettingsSnapshot settings = device;
+        settings.available_models = 101;
+        settings.correlative_model = text("Mix06");
+        form->update_settings_fields(settings);
+        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->currentText(), text("InfoH2NotAvailable"));
+        apply();
+        QCOMPARE(at(configuration(), 18), (QList<QList<int>>{{6}}));
+    }
+
+    void modelLock_data()
+    {
+        QTest::addColumn<qlonglong>("flags1");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("1") << 1LL << true;
+        QTest::newRow("2") << 2LL << false;
+        QTest::newRow("3") << 3LL << false;
+    }
+    void modelLock()
+    {
+        QFETCH(qlonglong, flags1);
+        QFETCH(bool, usable);
+        SettingsSnapshot settings = device;
+        settings.flags1 = flags1;
+        form->update_settings_fields(settings);
+        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->isEnabled(), usable);
+        // The lock is the device's: it holds also when the model itself cannot be shown.
+        settings.correlative_model = "no such model";
+        form->update_settings_fields(settings);
+        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->isEnabled(), usable);
+    }
+
+    void systemSerialByFirmware_data()
+    {
+        QTest::addColumn<QStringList>("firmwares");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("403") << QStringList{"403"} << true;
+        QTest::newRow("404") << QStringList{"404"} << false;
+        QTest::newRow("403, then 404: hidden for good") << QStringList{"403", "404"} << true;
+    }
+    void systemSerialByFirmware()
+    {
+        QFETCH(QStringList, firmwares);
+        QFETCH(bool, hidden);
+        for (const QString& firmware : firmwares) {
+            SettingsSnapshot settings = device;
+            settings.fv_str = firmware;
+            form->update_settings_fields(settings);
+        }
+        QCOMPARE(form->systemSerialLabel->isHidden(), hidden);
+        QCOMPARE(form->systemSerialLabel->lineEdit->text(), device.Nimbo_serial_ID_str);
+    }
+
+    void fieldsShowTheDevice()
+    {
+        SettingsSnapshot settings = device;
+        settings.reference_condition = "[60:14.696]";
+        settings.mn_model = "MNEN 16726:2015";
+        settings.measurement_unit = 3;
+        settings.mov_avg_analog = text("Enabled");
+        settings.mov_avg_analog_count = 25;
+        settings.analog_min = 30;
+        settings.analog_max = 12.34567;
+        form->update_settings_fields(settings);
+        QCOMPARE(form->refConditionDropDownLabel->dropDown->currentIndex(), 6);
+        QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), 1);
+        QCOMPARE(form->unitDropDownLabel->dropDown->currentIndex(), 2);
+        QCOMPARE(form->NimboModbusAddressLabel->lineEdit->text(), QString("18"));
+        QCOMPARE(form->averageGranularityLabel->lineEdit->text(), QString("30"));
+        QVERIFY(form->averageSetup->averageRadioButtons->radioButtons[1]->isChecked());
+        QCOMPARE(form->averageSetup->averageNumberText->text(), QString("10"));
+        QVERIFY(form->averageSetup->averageNumberText->isEnabled());
+        QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[1]->isChecked());
+        QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("25"));
+        QCOMPARE(form->analogOutput->analogOutputDropDown->dropDown->currentText(), text("Hs"));
+        QCOMPARE(form->analogOutput->analogMin->lineEdit->text(), QString("30.0"));
+        QCOMPARE(form->analogOutput->analogMax->lineEdit->text(), QString("12.34567"));
+        QCOMPARE(form->analogCalib->min_DAC->lineEdit->text(), QString("800"));
+        QCOMPARE(form->analogCalib->max_DAC->lineEdit->text(), QString("4000"));
+        QCOMPARE(console->text(), QString());
+    }
+
+    // Each case ends the read-back at one step; the later fields keep what they showed.
+    void readBackEndsAtTheFirstFailure_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown model") << "correlative_model"
+                                       << "Model Mix99"
+                                       << "Model Mix99";
+        QTest::newRow("two-digit availability") << "available_models"
+                                                << "11"
+                                                << "11";
+        QTest::newRow("unknown reference") << "reference_condition"
+                                           << "[1:2]"
+                                           << "[1:2]";
+        QTest::newRow("hourly Modbus average") << "mov_avg_Modbus" << text("Hourly") << text("Hourly");
+    }
+    void readBackEndsAtTheFirstFailure()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        form->update_settings_fields(device);  // a first device: Modbus average on, MNISO, [15:0]
+        SettingsSnapshot settings = device;
+        settings.mn_model = "MNEN 16726:2015";
+        settings.custom_models = 1021;
+        settings.mov_avg_analog = text("Enabled");
+        settings.mov_avg_analog_count = 99;
+        settings.Nimbo_serial_ID_str = "7654321";
+        if (field == "correlative_model")
+            settings.correlative_model = value;
+        else if (field == "available_models")
+            settings.available_models = value.toLongLong();
+        else if (field == "reference_condition")
+            settings.reference_condition = value;
+        else
+            settings.mov_avg_Modbus = value;
+        console->take();
+        form->update_settings_fields(settings);
+
+        const QString printed = console->take();
+        QCOMPARE(printed.count(text("WarnSettingsNotUpdated")), 1);
+        QVERIFY2(printed.contains(reason), qPrintable(printed));
+        // The model list is always rebuilt; nothing after the failing step changes.
+        QVERIFY(form->allowed_models.contains("Mix10"));
+        const bool mnShown = field != "correlative_model" && field != "available_models";
+        QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), mnShown ? 1 : 0);
+        QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[0]->isChecked());
+        QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("10"));
+        QCOMPARE(form->systemSerialLabel->lineEdit->text(), device.Nimbo_serial_ID_str);
+    }
+
+    void readBackRadioChangeEnablesApply()
+    {
+        QVERIFY(!form->applyButton->isEnabled());
+        SettingsSnapshot settings = device;
+        settings.mov_avg_Modbus = text("Disabled");  // the buttons' own state: nothing changes
+        form->update_settings_fields(settings);
+        QVERIFY(!form->applyButton->isEnabled());
+        form->update_settings_fields(device);  // Modbus average on: the radio button changes
+        QVERIFY(form->applyButton->isEnabled());
+        QCOMPARE(form->applyButton->styleSheet(), ButtonStyles::action());
+    }
+
+    // Everything read from the device, Apply at level 2: the clock at once, then the
+    // configuration, each behind the password window.
+    void fullApply()
+    {
+        form->update_settings_fields(device);
+        client.reset_graph = false;
+        const QDateTime time = now;
+        apply();
+        const WriteList expected{
+            {100, window2()},        {10, clock(time)}, {100, closed}, {100, window2()}, {0, {1, 2}},
+            {2, {1, 10, 0, 10}},     {18, {0}},         {19, {0}},     {34, {2}},        {39, {0x41F0, 0}},
+            {112, {0x0012, 0xD687}}, {49, {18}},        {100, closed}};
+        QCOMPARE(writeList(*sim), expected);
+        for (const auto& record : sim->writeLog())
+            QVERIFY(record.accepted);
+        QVERIFY(client.reset_graph);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY2(!console->text().contains(text("WarnFieldsLeftOut")), qPrintable(console->text()));
+
+        QCOMPARE(form->applyButton->text(), text("ApplyingChanges"));
+        QVERIFY(!form->applyButton->isEnabled());
+        QTRY_COMPARE(form->applyButton->text(), text("Apply"));
+        QVERIFY(!form->applyButton->isEnabled());
+        QCOMPARE(form->applyButton->styleSheet(), ButtonStyles::grey());
+    }
+
+    // The link goes while Apply holds the bus: reported, nothing ends, the cursor comes back.
+    void lostLinkDuringApply()
+    {
+        form->update_settings_fields(device);
+        QCOMPARE(client.getData(), 0);   // the simulator has taken this connection
+        QVERIFY(sim->command("close"));  // returns once it is closed
+        apply();
+        QVERIFY2(console->text().contains(text("ErrCommandLost").section('%', 0, 0)), qPrintable(console->text()));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(client.bus_free());
+        client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QCOMPARE(client.getData(), 0);
+    }
+
+    // A change while Apply is locked is not lost: the button is usable once the lock is over.
+    void changeDuringTheLockEnablesAfterIt()
+    {
+        form->update_settings_fields(device);
+        apply();
+        QVERIFY(pickItem(form->refConditionDropDownLabel, 3));
+        QVERIFY(!form->applyButton->isEnabled());
+        QCOMPARE(form->applyButton->text(), text("ApplyingChanges"));
+        QTRY_VERIFY(form->applyButton->isEnabled());
+        QCOMPARE(form->applyButton->text(), text("Apply"));
+    }
+
+    void refusedAddressIsNotWritten_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("0") << "0" << PlaceholderText::fill(text("ErrModbusRange"), {"0"});
+        QTest::newRow("empty") << "" << text("ErrModbusNotNumber");
+    }
+    void refusedAddressIsNotWritten()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        form->update_settings_fields(device);
+        typeInto(form->NimboModbusAddressLabel->lineEdit, typed);
+        apply();
+        QVERIFY2(console->text().contains(message), qPrintable(console->text()));
+        const WriteList writes = configuration();
+        QVERIFY(at(writes, 49).isEmpty());
+        QCOMPARE(at(writes, 34), (QList<QList<int>>{{2}}));  // the rest of Apply goes on
+    }
+
+    void textInTheAddressIsNotWritten()
+    {
+        form->update_settings_fields(device);
+        form->NimboModbusAddressLabel->lineEdit->setText("x1");
+        apply();
+        QVERIFY(console->text().contains(text("ErrModbusNotNumber")));
+        QVERIFY(at(configuration(), 49).isEmpty());
+    }
+
+    void pcTimeIsReadAtEachApply()
+    {
+        form->update_settings_fields(device);
+        apply();
+        apply();
+        const auto times = at(writeList(*sim), 10);
+        QCOMPARE(times.size(), 2);
+        QVERIFY(times[0] != times[1]);
+    }
+
+    void manualTimeIsWrittenAsConfirmed()
+    {
+        form->update_settings_fields(device);
+        QVERIFY(pickItem(form->timeButton, 1));
+        QTRY_VERIFY(form->dateTimeWindow);
+        QVERIFY(form->dateTimeWindow->isVisible());
+        QCOMPARE(form->dateTimeWindow->windowTitle(), text("TimeDateTitle"));
+        QVERIFY(form->dateTimeWindow->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(form->dateTimeWindow->dateTimeEdit->displayFormat(), QString("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime chosen(QDate(2023, 12, 31), QTime(23, 59, 58));
+        form->dateTimeWindow->dateTimeEdit->setDateTime(chosen);
+        QTest::mouseClick(form->dateTimeWindow->okButton, Qt::LeftButton);
+        QTRY_VERIFY(!form->dateTimeWindow);
+        QCOMPARE(form->time_to_set.value(), chosen);
+        apply();
+        apply();
+        QCOMPARE(at(writeList(*sim), 10), (QList<QList<int>>{clock(chosen), clock(chosen)}));
+    }
+
+    void manualTimeNeverConfirmedWritesNoTime()
+    {
+        form->update_settings_fields(device);
+        apply();  // a PC time is stored now
+        sim->clearWriteLog();
+        QVERIFY(pickItem(form->timeButton, 1));
+        QTRY_VERIFY(form->dateTimeWindow);
+        form->dateTimeWindow->close();
+        QTRY_VERIFY(!form->dateTimeWindow);
+        apply();
+        QVERIFY(console->text().contains(text("WarnTimeNotSet")));
+        const WriteList writes = writeList(*sim);
+        QVERIFY(at(writes, 10).isEmpty());
+        QCOMPARE(at(writes, 34), (QList<QList<int>>{{2}}));
+    }
+
+    // The read-back ended at the model list: what the later fields show is the form's defaults,
+    // or the previous device's values, and none of it may reach this device.
+    void earlyEndedReadBackWritesOnlyWhatItFilled_data()
+    {
+        QTest::addColumn<bool>("previousDevice");
+        QTest::newRow("defaults") << false;
+        QTest::newRow("previous device") << true;
+    }
+    void earlyEndedReadBackWritesOnlyWhatItFilled()
+    {
+        QFETCH(bool, previousDevice);
+        if (previousDevice) {
+            SettingsSnapshot other = device;
+            other.Nimbo_modbus_addr = "42";
+            other.Nimbo_serial_ID_str = "7654321";
+            form->update_settings_fields(other);
+            emit connection->loginInfoSignalTabs(2, false);  // logout
+        }
+        SettingsSnapshot settings = device;
+        settings.correlative_model = "Model Mix99";
+        form->update_settings_fields(settings);
+        console->take();
+        apply();
+
+        const WriteList writes = configuration();
+        QCOMPARE(writes, (WriteList{{100, window2()}, {100, closed}}));
+        const QString printed = console->text();
+        QVERIFY2(printed.contains(text("WarnFieldsLeftOut").section('%', 0, 0)), qPrintable(printed));
+        for (const char* title :
+             {"SetRTUAddress", "SetSystemSerial", "CorrelativeModel", "MethaneNumber", "Units",
+              "MeteringReferenceConditions", "SetAvgGranularity", "ModbusMA", "AnalogMA", "4-20mAOutputParameter"})
+            QVERIFY2(printed.contains(text(title)), title);
+
+        // What the user types is the user's: the address now goes, nothing else does.
+        sim->clearWriteLog();
+        typeInto(form->NimboModbusAddressLabel->lineEdit, "18");
+        apply();
+        QCOMPARE(configuration(), (WriteList{{100, window2()}, {49, {18}}, {100, closed}}));
+    }
+
+    // Logged in again without a snapshot: the fields still show the previous login's device.
+    void noReadBackAfterLogoutWritesNoConfiguration()
+    {
+        form->update_settings_fields(device);
+        emit connection->loginInfoSignalTabs(2, false);
+        emit connection->loginInfoSignalTabs(2, true);
+        apply();
+        QCOMPARE(configuration(), (WriteList{{100, window2()}, {100, closed}}));
+    }
+
+    void hourlyAverageIsLeftAsItIs()
+    {
+        SettingsSnapshot settings = device;
+        settings.mov_avg_Modbus = text("Hourly");
+        form->update_settings_fields(settings);
+        apply();
+        const WriteList writes = configuration();
+        for (const int address : {2, 3, 4, 5})
+            QVERIFY(at(writes, address).isEmpty());
+        QCOMPARE(at(writes, 0), (QList<QList<int>>{{1, 2}}));
+        QCOMPARE(at(writes, 49), (QList<QList<int>>{{18}}));  // read before the averages
+        QVERIFY(at(writes, 34).isEmpty() && at(writes, 112).isEmpty());
+    }
+
+    void emptyAverageCountIsRefused()
+    {
+        form->update_settings_fields(device);
+        typeInto(form->averageSetup->averageNumberText, "");
+        apply();
+        QVERIFY(console->text().contains(PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")})));
+        const WriteList writes = configuration();
+        QVERIFY(at(writes, 2).isEmpty() && at(writes, 3).isEmpty());
+        QCOMPARE(at(writes, 4), (QList<QList<int>>{{0, 10}}));
+    }
+
+    void analogParameterCodes_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("code");
+        QTest::newRow("O2") << "O2" << 12 << 13;
+        QTest::newRow("N2") << "N2" << 16 << 17;
+        QTest::newRow("Hs") << "Hs" << 0 << 2;
+        QTest::newRow("WIs") << "WIs" << 2 << 1;
+        QTest::newRow("WIi") << "WIi" << 3 << 10;
+    }
+    void analogParameterCodes()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, index);
+        QFETCH(int, code);
+        SettingsSnapshot settings = device;
+        settings.analog_output = language.translate(key);
+        form->update_settings_fields(settings);
+        QCOMPARE(form->analogOutput->analogOutputDropDown->dropDown->currentIndex(), index);
+        apply();
+        QCOMPARE(at(configuration(), 34), (QList<QList<int>>{{code}}));
+    }
+
+    void analogRange()
+    {
+        form->update_settings_fields(device);
+        AnalogOutput* output = form->analogOutput;
+        QVERIFY(output->analogMin->isHidden() && !output->analogMin->isEnabled());
+        apply();
+        QVERIFY(at(configuration(), 35).isEmpty() && at(configuration(), 37).isEmpty());
+        QVERIFY(!console->text().contains(text("InfoSetAnalogBounds")));
+
+        QVERIFY(pickItem(output->analogCheckDropDown, 1));
+        QVERIFY(!output->analogMin->isHidden() && output->analogMin->isEnabled());
+        QVERIFY(!output->analogMax->isHidden() && output->analogMax->isEnabled());
+        typeInto(output->analogMin->lineEdit, "12.5");
+        typeInto(output->analogMax->lineEdit, "99");
+        apply();
+        QCOMPARE(at(configuration(), 35), (QList<QList<int>>{{0x4148, 0}}));
+        QCOMPARE(at(configuration(), 37), (QList<QList<int>>{{0x42C6, 0}}));
+        QVERIFY(console->take().contains(text("InfoSetAnalogBounds")));
+
+        typeInto(output->analogMin->lineEdit, "");
+        apply();
+        QVERIFY(console->take().contains(text("ErrAnalogBounds")));
+        QVERIFY(at(configuration(), 35).isEmpty() && at(configuration(), 37).isEmpty());
+        QCOMPARE(at(configuration(), 34), (QList<QList<int>>{{2}}));
+
+        QVERIFY(pickItem(output->analogCheckDropDown, 0));
+        QVERIFY(output->analogMin->isHidden() && !output->analogMin->isEnabled());
+        apply();
+        QVERIFY(at(configuration(), 35).isEmpty());
+    }
+
+    void languageRefreshKeepsTheChoices()
+    {
+        SettingsSnapshot settings = device;
+        settings.available_models = 101;
+        settings.correlative_model = text("Mix07");
+        settings.mn_model = "MNEN 16726:2015";
+        form->update_settings_fields(settings);
+        QVERIFY(pickItem(form->analogOutput->analogCheckDropDown, 1));
+        language.current_language = 2;
+        form->update_text();
+        QCOMPARE(form->group_config->title(), text("CONFIGURATION"));
+        QCOMPARE(form->NimboModbusAddressLabel->label->text(), text("SetRTUAddress"));
+        QCOMPARE(form->averageSetup->averageRadioButtons->radioButtons[1]->text(), text("ActiveMA"));
+        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->currentText(), text("Mix07"));
+        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->itemText(1), text("InfoH2NotAvailable"));
+        QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), 1);
+        QCOMPARE(form->analogOutput->analogCheckDropDown->dropDown->currentText(), text("Manual"));
+        QVERIFY(!form->analogOutput->analogMin->isHidden());
+        QCOMPARE(form->analogCalib->overrideDACButton->text(), text("Test4-20mAOutput"));
+    }
+
+    // Every field is found by its visible title, every button by its text; disabled parts and
+    // entries say so.
+    void accessibleByTitle()
+    {
+        SettingsSnapshot settings = device;
+        settings.available_models = 101;
+        settings.flags1 = 2;
+        form->update_settings_fields(settings);
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(form.get());
+        for (const char* title :
+             {"SetNimboDateAndTime", "CorrelativeModel", "MeteringReferenceConditions", "Units", "SetRTUAddress",
+              "SetAvgGranularity", "SetSystemSerial", "MethaneNumber", "4-20mAOutputParameter", "4-20mAOutputRange",
+              "ModbusMA", "AnalogMA", "4mAAdjustment", "20mAAdjustment", "DACValue"}) {
+            QObject* found = findByTitle(root, text(title));
+            QVERIFY2(found, title);
+            QVERIFY2(!found->objectName().isEmpty(), title);
+        }
+        const QString apply = text("Apply");
+        QCOMPARE(findByTitle(root, apply), form->applyButton);
+        QCOMPARE(findByTitle(root, text("Test4-20mAOutput")), form->analogCalib->overrideDACButton);
+
+        QComboBox* models = form->compositionRangeDropDownLabel->dropDown;
+        QVERIFY(QAccessible::queryAccessibleInterface(models)->state().disabled);
+        QVERIFY(QAccessible::queryAccessibleInterface(form->analogCalib->applyDACButton)->state().disabled);
+        QAccessibleInterface* entry =
+            findInterface(QAccessible::queryAccessibleInterface(models->view()), text("InfoH2NotAvailable"));
+        QVERIFY(entry);
+        QCOMPARE(entry->text(QAccessible::Description), text("InfoModelNotAvailable"));
+    }
+};
+
+QTEST_MAIN(TestSetupFrame)
+#include "test_setup_frame.moc"
