@@ -361,6 +361,7 @@ MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime)
     } else {
         logWriter_.reset_averaging();
     }
+    front_action();
     return data;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "BoostLabelRelay.h"
 #include "CommandResult.h"
 #include "GuiDateTime.h"
 #include "LogWriter.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -214,6 +216,23 @@ public:
     CommandResult set_DAC_calibration(int min_DAC, int max_DAC);
     CommandResult set_DAC_test_code(int code_DAC, bool enable = true);
 
+    // --- Boost ---------------------------------------------------------------------------------
+    static constexpr std::chrono::seconds boost_duration{300};
+    // Starts the sensor's boost (GUI thread). Nothing is written while the sensor already boosts.
+    CommandResult boost();
+    // Registers the boost panel without handing the client a widget: `setLabel` receives the
+    // button's label once a second, queued onto the thread of `receiver`, for as long as `receiver`
+    // lives.
+    void attachBoostButton(QObject* receiver, std::function<void(const QString& label)> setLabel);
+    // Sends the attached panel the label for the sensor's boost report. Provider thread.
+    void front_action();
+    // The button's label: the remaining seconds of a boost this tool started, while the sensor
+    // reports it.
+    static QString boost_label(bool boosting, std::optional<std::chrono::steady_clock::time_point> start,
+                               std::chrono::steady_clock::time_point now);
+    // When this tool last sent the boost command; no value before the first.
+    std::optional<std::chrono::steady_clock::time_point> get_boost_start_time() const;
+
     // Staging setters. Those taking text return false on text that is not a number and keep the
     // previous value of the field that failed.
     void setUnitSelection(int index);
@@ -286,8 +305,9 @@ private:
     bool logging = false;
     mutable std::mutex password_OK_lock;  // password_OK
     bool password_OK = false;
-    mutable std::mutex boost_lock;  // sensor_boosting
+    mutable std::mutex boost_lock;  // sensor_boosting, boost_start_time
     bool sensor_boosting = false;
+    std::optional<std::chrono::steady_clock::time_point> boost_start_time;
     mutable std::mutex Nimbo_serial_number_lock;  // Nimbo_serial_number
     QString Nimbo_serial_number = "Not assigned";
     mutable std::mutex Nimbo_password_result_lock;  // Nimbo_password_result
@@ -305,6 +325,10 @@ private:
 
     // The provider thread's own: no lock.
     LogWriter logWriter_;
+
+    // The boost panel's label, emitted from the provider thread; Qt guards its connections.
+    BoostLabelRelay boost_button;
+    std::atomic<bool> boost_button_attached{false};
 
     // Staging belongs to the GUI thread, the only caller of setters and commands.
     ConfigStaging apply_dict;

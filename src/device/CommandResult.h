@@ -5,6 +5,7 @@
 enum class CommandResult {
     Sent,            // every write was made (responses are not awaited beyond the checked ones)
     NotConnected,    // nothing written
+    AlreadyRunning,  // nothing written: the device is busy with it already (a boost)
     Rejected,        // a checked write got an error reply (e.g. the password window did not open)
     EncodingFailed,  // a value cannot be put into registers; stopped after closing the window
 };

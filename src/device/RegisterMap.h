@@ -17,6 +17,7 @@ inline constexpr int loginPasswordCount = 6;   // 106-111, cleared together afte
 inline constexpr int unitSelection = 0;           // unit code, then the reference condition code
 inline constexpr int movingAverageSelection = 2;  // Modbus type and count, analog type and count
 inline constexpr int clock = 10;                  // year, month, day, hour, minute, second
+inline constexpr int boost = 16;                  // 1 starts the sensor's five-minute boost
 inline constexpr int compositionRangeSelection = 18;
 inline constexpr int mnModelSelection = 19;
 inline constexpr int dacCalibration = 30;  // DAC counts for 4 mA, then for 20 mA

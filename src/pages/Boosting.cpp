@@ -1,0 +1,116 @@
+#include "Boosting.h"
+
+#include "ButtonStyles.h"
+#include "Client.h"
+#include "ConnectionError.h"
+#include "CustomPrint.h"
+#include "Defines.h"
+#include "Language.h"
+#include "ProgressThread.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString translated(const char* keyword) { return Language::instance().translate(QString::fromLatin1(keyword)); }
+}  // namespace
+
+Boosting::Boosting(Client& client, QWidget* parent, std::chrono::milliseconds progressPeriod)
+    : QWidget(parent), client_(client), progressPeriod_(progressPeriod)
+{
+    setObjectName("boostPanel");
+    geometry();
+    control();
+    appearance();
+}
+
+// Joined before the widgets go; a count still queued for this panel is dropped with it.
+Boosting::~Boosting() { progress_.reset(); }
+
+void Boosting::geometry()
+{
+    group = new QGroupBox(translated("BOOSTING"), this);
+    pbar = new QProgressBar(group);
+    pbar->setObjectName("pbar");
+    pbar->setRange(0, 100);
+    pbar->setValue(0);
+    boostButton = new QPushButton(translated("Boost5Min"), group);
+    boostButton->setObjectName("boostButton");
+}
+
+void Boosting::control()
+{
+    connect(boostButton, &QPushButton::clicked, this, &Boosting::on_boostButton_clicked);
+    // The label is computed on the provider thread and set here, on the GUI thread.
+    QPushButton* button = boostButton;
+    client_.attachBoostButton(this, [button](const QString& label) { button->setText(label); });
+}
+
+void Boosting::appearance()
+{
+    const QFont font(Defines::font);
+    group->setFont(font);
+    group->setStyleSheet("QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 14px; "
+                         "margin-bottom: 0px; padding: 0px} QGroupBox::title {top:-18 ex;left: 10px;}");
+    boostButton->setFont(font);
+    boostButton->setStyleSheet(ButtonStyles::action());
+
+    auto* row = new QHBoxLayout(group);
+    row->addWidget(pbar, 1);
+    row->addWidget(boostButton);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(group);
+}
+
+void Boosting::setReady()
+{
+    boostButton->setEnabled(true);
+    boostButton->setStyleSheet(ButtonStyles::action());
+}
+
+void Boosting::on_boostButton_clicked()
+{
+    if (!client_.connected) {
+        // Nothing runs that would enable it again, so the button is not locked at all.
+        custom_print(translated("ConnectFirstText"));
+        return;
+    }
+    boostButton->setEnabled(false);
+    boostButton->setStyleSheet(ButtonStyles::grey());
+    CommandResult result = CommandResult::NotConnected;
+    try {
+        result = client_.boost();
+    } catch (const ConnectionError& lost) {
+        // The polling thread sees the lost link too and ends the login.
+        custom_print(QString::fromUtf8(lost.what()));
+    }
+    // A boost that was not started gets no progress. One already under way does: the button stays
+    // locked while it lasts.
+    if (result != CommandResult::Sent && result != CommandResult::AlreadyRunning) {
+        setReady();
+        return;
+    }
+    progress_.reset();
+    progress_ = std::make_unique<ProgressThread>(int(Client::boost_duration.count()), nullptr, progressPeriod_);
+    connect(progress_.get(), &ProgressThread::_signal, this, &Boosting::signal_accept, Qt::QueuedConnection);
+    progress_->start();
+}
+
+void Boosting::signal_accept(int percent)
+{
+    pbar->setValue(percent);
+    if (pbar->value() == 100) {
+        pbar->setValue(0);
+        setReady();
+    }
+}
+
+void Boosting::update_text()
+{
+    group->setTitle(translated("BOOSTING"));
+    boostButton->setText(translated("Boost5Min"));
+}
