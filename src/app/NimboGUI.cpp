@@ -142,6 +142,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     buildTabs();
     loginpage->set_windows_instances(menu, outputNumerical, validation, infopage);
     outputNumerical->set_windows_instances(menu, loginpage, validation, infopage);
+    menu->set_windows_instances(outputNumerical, loginpage, validation, infopage);
 
     onMainThread = new InMain(this);
     redirector_ = std::make_unique<TextRedirecor>(menu->debugOutput, onMainThread);

@@ -1,27 +1,132 @@
 #include "Menu.h"
 
+#include "AnalogCalib.h"
+#include "Boosting.h"
+#include "ButtonStyles.h"
+#include "Client.h"
+#include "ConnectionFrame.h"
 #include "DebugWindow.h"
+#include "Defines.h"
+#include "DropDownLabel.h"
+#include "Language.h"
+#include "LineLabel.h"
 #include "Logging.h"
+#include "Logos.h"
+#include "RenderedImage.h"
+#include "SetupFrame.h"
 
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
-Menu::Menu(Client& client, ConnectionFrame& connectionFrame, QWidget* parent)
-    : QWidget(parent), client_(client), connectionFrame_(connectionFrame)
+Menu::Menu(Client& client, ConnectionFrame& connectionFrame, QWidget* parent) : QWidget(parent), client_(client)
 {
     setObjectName("settingsPage");
+    loginInfoLabel = new QLabel(Language::instance().translate("InfoNotLogin"), this);
+    loginInfoLabel->setObjectName("loginInfoLabel");
+    const Logos& logos = Logos::instance();
+    auto* logoLabel = new QLabel(this);
+    logoLabel->setPixmap(RenderedImage::pixmap(logos.short_company_logo));
+    auto* devicePictureLabel = new QLabel(this);
+    devicePictureLabel->setPixmap(RenderedImage::pixmap(logos.device_picture));
     logging = new Logging(client, this);
+    boostButton = new Boosting(client, this);
+    boostButton->setFont(QFont(Defines::font));
+    setupFrame = new SetupFrame(client, connectionFrame, this);
     debugOutput = new QTextEdit(this);
     debugOutput->setObjectName("debugOutput");
     debugOutput->setReadOnly(true);
     debugWindow = new DebugWindow(debugOutput, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(logging);
-    layout->addWidget(debugWindow, 1);  // the console takes all free height
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(logoLabel);
+    header->addStretch();
+    header->addWidget(loginInfoLabel);
+    header->addStretch();
+    header->addWidget(devicePictureLabel);
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(header, 0, 0);
+    grid->addWidget(setupFrame, 2, 0, 1, 2);
+    grid->addWidget(logging, 3, 0, 1, 2);
+    grid->addWidget(boostButton, 4, 0, 1, 2);
+    grid->addWidget(debugWindow, 5, 0, 1, -1);
+    grid->setRowStretch(5, 1);  // the console takes all free height
+
+    connect(&connectionFrame, &ConnectionFrame::loginInfoSignal, this, &Menu::updateLoginInfo);
+    connect(&connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, &Menu::activate);
+}
+
+void Menu::set_windows_instances(QWidget* outputNumerical, QWidget* loginpage, QWidget* validation, QWidget* infopage)
+{
+    outputNumerical_ = outputNumerical;
+    loginpage_ = loginpage;
+    validation_ = validation;
+    infopage_ = infopage;
 }
 
 void Menu::update_text()
 {
+    setupFrame->update_text();
     logging->update_text();
+    boostButton->update_text();
     debugWindow->update_text();
+}
+
+void Menu::updateLoginInfo(const QString& text)
+{
+    loginInfoLabel->setText(text);
+    logging->startLoggingButton->setText(Language::instance().translate("StartLogging"));
+    logging->loggingFormatDropDownLabel->setEnabled(true);
+    logging->loggingGranularityDropDownLabel->setEnabled(true);
+}
+
+void Menu::activate(int level, bool /*logged_in*/)
+{
+    QPushButton* testButton = setupFrame->analogCalib->overrideDACButton;
+    QPushButton* calibrationApplyButton = setupFrame->analogCalib->applyCalibButton;
+    // Full access first, then take away what the level does not allow: a lower level after a
+    // higher one ends up exactly where a first login at that level would.
+    setupFrame->setEnabled(true);
+    boostButton->setEnabled(true);
+    setupFrame->compositionRangeDropDownLabel->setEnabled(true);
+    setupFrame->methaneNumberDropDownLabel->setEnabled(true);
+    setupFrame->group_calib->setEnabled(true);
+    for (QPushButton* button : {testButton, calibrationApplyButton, boostButton->boostButton})
+        button->setStyleSheet(ButtonStyles::action());
+    setupFrame->NimboModbusAddressLabel->setEnabled(false);
+    setupFrame->systemSerialLabel->setEnabled(false);
+
+    if (level == 0) {
+        setupFrame->applyButton->setStyleSheet(ButtonStyles::grey());
+        setupFrame->setEnabled(false);
+        boostButton->setEnabled(false);
+        boostButton->boostButton->setStyleSheet(ButtonStyles::grey());
+        testButton->setStyleSheet(ButtonStyles::grey());
+        calibrationApplyButton->setStyleSheet(ButtonStyles::grey());
+    } else if (level == 1) {
+        setupFrame->compositionRangeDropDownLabel->setEnabled(false);
+        setupFrame->methaneNumberDropDownLabel->setEnabled(false);
+        setupFrame->group_calib->setEnabled(false);
+        testButton->setStyleSheet(ButtonStyles::grey());
+        calibrationApplyButton->setStyleSheet(ButtonStyles::grey());
+    }
+    if (level >= 3)
+        setupFrame->NimboModbusAddressLabel->setEnabled(true);
+    if (level >= 4)
+        setupFrame->systemSerialLabel->setEnabled(true);
+}
+
+void Menu::closeEvent(QCloseEvent* event)
+{
+    client_.disconnect();
+    // A page already closing ignores the request, so the pages closing each other ends.
+    for (const QPointer<QWidget>& page : {outputNumerical_, loginpage_, validation_, infopage_}) {
+        if (page)
+            page->close();
+    }
+    event->accept();
 }

@@ -1,26 +1,44 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
+class Boosting;
 class Client;
 class ConnectionFrame;
 class DebugWindow;
 class Logging;
+class QLabel;
 class QTextEdit;
+class SetupFrame;
 
-// The Settings tab. For now it holds the logging panel and, below it, the console, where every
-// printed message of the run shows; the configuration and boost panels arrive with their own work.
+// The Settings tab: the configuration form, the logging panel, the boost panel and the console.
+// Its own logic is access control: after each login or logout it enables the parts of the form
+// and the boost panel that the granted level allows.
 class Menu : public QWidget {
     Q_OBJECT
 public:
     Menu(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr);
 
+    // The sibling pages this page closes when it closes.
+    void set_windows_instances(QWidget* outputNumerical, QWidget* loginpage, QWidget* validation, QWidget* infopage);
     void update_text();
 
+    QLabel* loginInfoLabel = nullptr;
+    SetupFrame* setupFrame = nullptr;
     Logging* logging = nullptr;
+    Boosting* boostButton = nullptr;
     QTextEdit* debugOutput = nullptr;
     DebugWindow* debugWindow = nullptr;
 
+public slots:
+    void updateLoginInfo(const QString& text);
+    // Only the level decides; the logged-in flag is part of the signal, not of the decision.
+    void activate(int level, bool logged_in);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     Client& client_;
-    ConnectionFrame& connectionFrame_;
+    QPointer<QWidget> outputNumerical_, loginpage_, validation_, infopage_;
 };
