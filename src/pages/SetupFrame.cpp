@@ -49,8 +49,12 @@ void print(const char* keyword) { custom_print(translated(keyword)); }
 QStringList unitRows()
 {
     QStringList rows;
-    for (const auto& row : Defines::units)
-        rows.append(QStringList(row.begin(), row.end()).join(", "));
+    // The unit-less slot is left out: joined, it would show as ", ," in the middle of the row.
+    for (const auto& row : Defines::units) {
+        QStringList texts(row.begin(), row.end());
+        texts.removeAll(QString());
+        rows.append(texts.join(", "));
+    }
     return rows;
 }
 
