@@ -40,7 +40,8 @@ namespace {
 
 const QStringList zeroInformation{"DurationZero", "", "NoteCancelZero"};
 const QStringList spanInformation{"DurationSpan", "", "NoteCancelZero"};
-const QStringList spanChecklist{"FlowRate", "TemperatureValidation", "PressureValidation"};
+// Ticked before either kind of procedure.
+const QStringList gasConditions{"FlowRate", "TemperatureValidation", "PressureValidation"};
 
 QString translated(const QString& keyword) { return Language::instance().translate(keyword); }
 QString translated(const char* keyword) { return translated(QString::fromLatin1(keyword)); }
@@ -51,20 +52,62 @@ const CalibrationProcedure::Procedure& CalibrationProcedure::procedureOf(Kind ki
 {
     // In the order of Kind.
     static const std::array<Procedure, 4> table{{
-        {"CO2_zero", "ZERO_GROUP", "ZEROCHECKLIST", "ZEROPROCEDUREINFORMATION", false,
-         QStringList{"ZeroMedium"} + spanChecklist, zeroInformation, "startZeroButton", "StartZero", "ZeroingCO2Sensor",
-         "ZeroedCO2", "ZeroFailed", [](Client& client, double) { return client.zero_CO2_sensor(); },
-         &Client::CO2Zeroed},
-        {"CO2_span", "SPAN_GROUP", "SPANCHECKLIST", "SPANPROCEDUREINFORMATION", true, spanChecklist, spanInformation,
-         "startSpanButton", "StartSpan", "SpanningCO2Sensor", "SpannedCO2", "SpanFailed",
-         [](Client& client, double molePercent) { return client.span_CO2_sensor(molePercent); }, &Client::CO2Spanned},
-        {"CH4_zero", "ZEROCH4_GROUP", "ZEROCHECKLIST", "ZEROPROCEDUREINFORMATION", false,
-         QStringList{"CH4ZeroMedium"} + spanChecklist, zeroInformation, "startZeroButton", "StartZeroCH4",
-         "ZeroingCH4Sensor", "ZeroedCH4", "ZeroFailed", [](Client& client, double) { return client.zero_CH4_sensor(); },
-         &Client::CH4Zeroed},
-        {"CH4_span", "SPANCH4_GROUP", "SPANCHECKLIST", "SPANPROCEDUREINFORMATION", true, spanChecklist, spanInformation,
-         "startSpanButton", "StartSpanCH4", "SpanningCH4Sensor", "SpannedCH4", "SpanFailed",
-         [](Client& client, double molePercent) { return client.span_CH4_sensor(molePercent); }, &Client::CH4Spanned},
+        {.name = "CO2_zero",
+         .groupTitle = "ZERO_GROUP",
+         .checklistTitle = "ZEROCHECKLIST",
+         .informationTitle = "ZEROPROCEDUREINFORMATION",
+         .withMolePercent = false,
+         .checklist = QStringList{"ZeroMedium"} + gasConditions,
+         .information = zeroInformation,
+         .buttonName = "startZeroButton",
+         .idleText = "StartZero",
+         .busyText = "ZeroingCO2Sensor",
+         .doneText = "ZeroedCO2",
+         .failedText = "ZeroFailed",
+         .command = [](Client& client, double) { return client.zero_CO2_sensor(); },
+         .done = &Client::CO2Zeroed},
+        {.name = "CO2_span",
+         .groupTitle = "SPAN_GROUP",
+         .checklistTitle = "SPANCHECKLIST",
+         .informationTitle = "SPANPROCEDUREINFORMATION",
+         .withMolePercent = true,
+         .checklist = gasConditions,
+         .information = spanInformation,
+         .buttonName = "startSpanButton",
+         .idleText = "StartSpan",
+         .busyText = "SpanningCO2Sensor",
+         .doneText = "SpannedCO2",
+         .failedText = "SpanFailed",
+         .command = [](Client& client, double molePercent) { return client.span_CO2_sensor(molePercent); },
+         .done = &Client::CO2Spanned},
+        {.name = "CH4_zero",
+         .groupTitle = "ZEROCH4_GROUP",
+         .checklistTitle = "ZEROCHECKLIST",
+         .informationTitle = "ZEROPROCEDUREINFORMATION",
+         .withMolePercent = false,
+         .checklist = QStringList{"CH4ZeroMedium"} + gasConditions,
+         .information = zeroInformation,
+         .buttonName = "startZeroButton",
+         .idleText = "StartZeroCH4",
+         .busyText = "ZeroingCH4Sensor",
+         .doneText = "ZeroedCH4",
+         .failedText = "ZeroFailed",
+         .command = [](Client& client, double) { return client.zero_CH4_sensor(); },
+         .done = &Client::CH4Zeroed},
+        {.name = "CH4_span",
+         .groupTitle = "SPANCH4_GROUP",
+         .checklistTitle = "SPANCHECKLIST",
+         .informationTitle = "SPANPROCEDUREINFORMATION",
+         .withMolePercent = true,
+         .checklist = gasConditions,
+         .information = spanInformation,
+         .buttonName = "startSpanButton",
+         .idleText = "StartSpanCH4",
+         .busyText = "SpanningCH4Sensor",
+         .doneText = "SpannedCH4",
+         .failedText = "SpanFailed",
+         .command = [](Client& client, double molePercent) { return client.span_CH4_sensor(molePercent); },
+         .done = &Client::CH4Spanned},
     }};
     return table.at(size_t(kind));
 }
