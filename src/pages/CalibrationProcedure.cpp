@@ -1,11 +1,13 @@
 #include "CalibrationProcedure.h"
 
+#include "BusyCursor.h"
 #include "ButtonStyles.h"
 #include "Client.h"
 #include "ConnectionError.h"
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "Language.h"
+#include "PlaceholderText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -270,10 +272,11 @@ void CalibrationProcedure::on_startButton_clicked()
     startButton_->repaint();
     CommandResult result = CommandResult::NotConnected;
     try {
+        const BusyCursor busy;
         result = procedure_.command(client_, gas);
     } catch (const ConnectionError& lost) {
         // The polling thread ends the login on the same lost link.
-        custom_print(QString::fromStdString(lost.what()));
+        custom_print(PlaceholderText::fill(translated("ErrCommandLost"), {QString::fromStdString(lost.what())}));
     }
     commandSent_ = result == CommandResult::Sent;
     // The device gets the full delay after the command, not after the press.

@@ -392,6 +392,28 @@ private slots:
         QCOMPARE(writes(), Writes{});
     }
 
+    // The link goes while the command holds the bus: reported, the cursor comes back, and the
+    // earlier run's flag does not pass for this one's result.
+    void lostLinkDuringTheCommand()
+    {
+        QPushButton* button = open(CalibrationProcedure::CH4_span);
+        QVERIFY(button);
+        runToResult(CalibrationProcedure::CH4_span, button);
+        QCOMPARE(button->text(), shown("SpannedCH4"));
+
+        downloader.reset();              // nothing else may notice the lost link first
+        QCOMPARE(client->getData(), 0);  // the simulator has taken this connection
+        QVERIFY(sim->command("close"));  // returns once it is closed
+        console->take();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY2(console->text().contains(shown("ErrCommandLost").section('%', 0, 0)), qPrintable(console->text()));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(client->bus_free());
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
+        QCOMPARE(button->text(), shown("SpanFailed"));
+        QCOMPARE(button->styleSheet(), ButtonStyles::failure());
+    }
+
     void namedForAssistiveTools_data()
     {
         QTest::addColumn<Kind>("kind");
