@@ -158,11 +158,11 @@ void SensorDevice::applyEffects(int first, int last, double now)
         holding[16] = 0;
     }
     if (touched(41) && holding[41] != 0) {
-        PendingCommand command{holding[41], now + calibrationSeconds / options.timeScale, true};
+        PendingCommand command{holding[41], now + calibrationSeconds / options.timeScale, !calibrationFault};
         // A span needs a span gas concentration the sensor can believe.
         if (command.code == spanCo2 || command.code == spanCh4) {
             const double gas = holdingReal(52);
-            command.plausible = std::isfinite(gas) && gas > 0.0 && gas <= 100.0;
+            command.plausible = command.plausible && std::isfinite(gas) && gas > 0.0 && gas <= 100.0;
         }
         // A new run withdraws the previous result until it has finished.
         (command.code == zeroCo2   ? co2Zeroed
@@ -342,7 +342,7 @@ std::string SensorDevice::status() const
     out << "unit " << unit() << ", serial " << holdingUint32(112) << ", firmware " << options.firmware
         << ", login result " << passwordResult << ", window "
         << (passwords.level({holding[100], holding[101], holding[102]}) ? "open" : "closed") << ", overrides "
-        << realOverrides.size() + wordOverrides.size();
+        << realOverrides.size() + wordOverrides.size() << ", calibration " << (calibrationFault ? "failing" : "ok");
     return out.str();
 }
 

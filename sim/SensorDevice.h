@@ -37,6 +37,8 @@ public:
     bool overrideReal(int address, double value);  // false: beyond single precision
     void release(int address);
     void releaseAll();
+    // A sensor whose calibrations run but never report done (wrong gas, worn cell).
+    void setCalibrationFault(bool failing) { calibrationFault = failing; }
     std::string status() const;
 
 private:
@@ -67,6 +69,7 @@ private:
     double boostUntil = -1;
     std::vector<PendingCommand> pending;
     bool co2Zeroed = false, co2Spanned = false, ch4Zeroed = false, ch4Spanned = false;
+    bool calibrationFault = false;
     std::map<int, double> realOverrides;
     std::map<int, uint16_t> wordOverrides;
 };

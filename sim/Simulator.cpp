@@ -36,6 +36,7 @@ const char* const helpText = "silent on|off          stop answering / answer aga
                              "input REG VALUE        put VALUE into input register REG\n"
                              "release REG|all        end the overrides of REG or all of them\n"
                              "latency MS             delay every answer by MS milliseconds\n"
+                             "calibration fail|ok    calibrations started from now on never report done / do\n"
                              "status                 show the device state\n"
                              "help                   this text";
 
@@ -178,6 +179,9 @@ bool Simulator::Impl::execute(const std::vector<std::string>& words, std::string
     } else if (verb == "release" && argc == 2 && parseNumber(words[1], number)) {
         const std::lock_guard guard(mutex);
         device.release(number);
+    } else if (verb == "calibration" && argc == 2 && (words[1] == "fail" || words[1] == "ok")) {
+        const std::lock_guard guard(mutex);
+        device.setCalibrationFault(words[1] == "fail");
     } else if (verb == "latency" && argc == 2 && parseNumber(words[1], number) && number >= 0 && number <= 60000) {
         latencyMs = number;
     } else {

@@ -59,8 +59,8 @@ public:
     std::string ptyPath() const;  // the pseudo-terminal (with rtuPty)
 
     // Control channel: one text command, e.g. "silent on", "exception 1 on", "close",
-    // "serial 7654321", "float 2 nan", "input 66 99", "release 66", "latency 200". Returns false
-    // and a reason for an unknown command.
+    // "serial 7654321", "float 2 nan", "input 66 99", "release 66", "latency 200",
+    // "calibration fail". Returns false and a reason for an unknown command.
     bool command(const std::string& line, std::string* reply = nullptr);
 
     std::vector<WriteRecord> writeLog() const;

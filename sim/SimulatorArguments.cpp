@@ -64,7 +64,7 @@ Testing:
 Control commands, one per line on standard input ("quit" ends the simulator):
   silent on|off, exception N on|off (input read block 0-2), close, serial N,
   float REG nan|inf|-inf|VALUE, input REG VALUE, release REG|all, latency MS,
-  status, help
+  calibration fail|ok, status, help
 Protected holding registers take writes only while holding 100-102 hold a level
 password; otherwise the write is answered with exception 2 (illegal data address).
 )";

@@ -32,7 +32,7 @@ const QStringList lookedUpKeywords = {
     "ErrAnalogBounds", "ErrAnalogSingleNum", "ErrCommandLost", "ErrComPort", "ErrEncodeConfig", "ErrInvalidConnectionInfoText", "ErrIPAddress",
     "ErrIPAddressInt", "ErrLevelPass", "ErrLevelPassNoID", "ErrLoginFailed", "ErrLostCOMPort",
     "ErrLostTCPPort", "ErrModbus", "ErrModbusAddress", "ErrModbusAddressInt", "ErrModbusAddressLink", "ErrModbusCom",
-    "ErrModbusFail", "ErrModbusNotNumber", "ErrModbusRange", "ErrMovingAverageCount", "ErrPass", "ErrPassNoID",
+    "ErrModbusFail", "ErrModbusNotNumber", "ErrModbusRange", "ErrMolePercent", "ErrMovingAverageCount", "ErrPass", "ErrPassNoID",
     "ErrResetRegister", "ErrStaleData", "ErrSystemSerialRange", "ErrTCPFail", "ErrUnexpected", "ErrUpdatePassSetting",
     "ErrVerifyPass", "ErrWriteBoost", "ErrWriteConfig", "ErrWriteDACCalibration",
     "ErrWriteDACOverwrite", "ErrWriteLevelPass", "ErrWritePass", "ErrWriteTimeDate",
@@ -177,7 +177,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 341);
+        QCOMPARE(lookedUpKeywords.size(), 342);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -278,7 +278,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 346);
+        QCOMPARE(int(table->rows.size()), 347);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

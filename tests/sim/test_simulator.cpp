@@ -267,13 +267,16 @@ private slots:
         QTest::addColumn<double>("spanGas");
         QTest::addColumn<int>("statusRegister");
         QTest::addColumn<int>("bit");
+        QTest::addColumn<bool>("faulty");
         QTest::addColumn<bool>("done");
-        QTest::newRow("zero CO2") << 28001 << 0.0 << 47 << 0x2000 << true;
-        QTest::newRow("span CO2") << 28002 << 2.5 << 47 << 0x4000 << true;
-        QTest::newRow("span CO2 without gas") << 28002 << 0.0 << 47 << 0x4000 << false;
-        QTest::newRow("zero CH4") << 28003 << 0.0 << 40 << 0x0002 << true;
-        QTest::newRow("span CH4") << 28004 << 99.5 << 40 << 0x0004 << true;
-        QTest::newRow("span CH4 impossible gas") << 28004 << 150.0 << 40 << 0x0004 << false;
+        QTest::newRow("zero CO2") << 28001 << 0.0 << 47 << 0x2000 << false << true;
+        QTest::newRow("span CO2") << 28002 << 2.5 << 47 << 0x4000 << false << true;
+        QTest::newRow("span CO2 without gas") << 28002 << 0.0 << 47 << 0x4000 << false << false;
+        QTest::newRow("zero CH4") << 28003 << 0.0 << 40 << 0x0002 << false << true;
+        QTest::newRow("span CH4") << 28004 << 99.5 << 40 << 0x0004 << false << true;
+        QTest::newRow("span CH4 impossible gas") << 28004 << 150.0 << 40 << 0x0004 << false << false;
+        QTest::newRow("zero CO2, faulty sensor") << 28001 << 0.0 << 47 << 0x2000 << true << false;
+        QTest::newRow("span CH4, faulty sensor") << 28004 << 2.5 << 40 << 0x0004 << true << false;
     }
     void calibrationFlags()
     {
@@ -281,9 +284,12 @@ private slots:
         QFETCH(double, spanGas);
         QFETCH(int, statusRegister);
         QFETCH(int, bit);
+        QFETCH(bool, faulty);
         QFETCH(bool, done);
         SimulatorOptions options;
         options.timeScale = 4;  // a quarter of a second instead of one
+        if (faulty)
+            options.startCommands.push_back("calibration fail");
         auto master = startAndConnect(options);
         QVERIFY(openWindow(master));
         QVERIFY(master.write(52, holdingReal(spanGas)));
