@@ -27,6 +27,7 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const QStringList SetupFrame::referenceConditionCodes = {"[0:0]",      "[15:0]",     "[25:0]",      "[15:15]",
                                                          "[20:20]",    "[25:20]",    "[60:14.696]", "[60:14.65]",
@@ -48,11 +49,19 @@ void print(const char* keyword) { custom_print(translated(keyword)); }
 
 QStringList unitRows()
 {
+    // Only the slots in which the systems differ: the shared ones (mol %, vol %, ppm ...) and the
+    // unit-less slot tell the choices nothing apart, and listed in full each entry was wider than
+    // a column of the form, which pushed the page past the window's default width.
+    const auto& units = Defines::units;
     QStringList rows;
-    // The unit-less slot is left out: joined, it would show as ", ," in the middle of the row.
-    for (const auto& row : Defines::units) {
-        QStringList texts(row.begin(), row.end());
-        texts.removeAll(QString());
+    for (const auto& row : units) {
+        QStringList texts;
+        for (size_t slot = 0; slot < row.size(); ++slot) {
+            const bool shared = std::all_of(units.begin(), units.end(),
+                                            [&](const auto& other) { return other[slot] == row[slot]; });
+            if (!shared)
+                texts.append(row[slot]);
+        }
         rows.append(texts.join(", "));
     }
     return rows;

@@ -8,6 +8,7 @@
 #include "NimboGUI.h"
 
 #include <QDir>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -52,6 +53,13 @@ private slots:
 
         const QString file = QString("%1/settings-language%2-level%3.png").arg(NIMBO_SCREENSHOT_DIR).arg(language).arg(level);
         QVERIFY(window.menu->grab().save(file));
+        // Wide enough for the window: no sideways scrolling at the default size.
+        auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+        QVERIFY(scroll);
+        QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(),
+                 qPrintable(QString("the page needs %1 px, the window shows %2")
+                                .arg(scroll->widget()->minimumSizeHint().width())
+                                .arg(scroll->viewport()->width())));
         const QStringList problems = testsupport::layoutProblems(window.menu);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         Language::instance().current_language = 1;
