@@ -9,96 +9,55 @@ CheckID::CheckID(const OutputNumerical& outputNumerical, QObject* parent, Durati
 CheckID::~CheckID()
 {
     shutdown();
-    wait();
-}
-
-bool CheckID::isRunning() const
-{
-    if (!thread_.joinable())
-        return false;
-    std::lock_guard<std::mutex> guard(waitMutex_);
-    return !ended_;
-}
-
-bool CheckID::wait(QDeadlineTimer deadline)
-{
-    if (!thread_.joinable())
-        return true;
-    {
-        std::unique_lock<std::mutex> guard(waitMutex_);
-        const auto ended = [this] { return ended_; };
-        if (deadline.isForever())
-            wake_.wait(guard, ended);
-        else if (!wake_.wait_for(guard, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
-                                 ended))
-            return false;
-    }
-    thread_.join();
-    return true;
+    thread_.wait();
 }
 
 void CheckID::shutdown()
 {
     running = false;
-    {
-        std::lock_guard<std::mutex> guard(waitMutex_);
-        quit_ = true;
-    }
-    wake_.notify_all();
+    thread_.request_stop();
 }
 
-bool CheckID::sleepFor(Duration duration)
-{
-    std::unique_lock<std::mutex> guard(waitMutex_);
-    return !wake_.wait_for(guard, duration, [this] { return quit_; });
-}
+bool CheckID::isRunning() const { return thread_.isRunning(); }
+
+bool CheckID::wait(QDeadlineTimer deadline) { return thread_.wait(deadline); }
 
 void CheckID::startWatch()
 {
     bool startThread = false;
     {
-        std::lock_guard<std::mutex> guard(waitMutex_);
+        std::lock_guard<std::mutex> guard(watchMutex_);
         running = true;
-        startThread = ending_ || ended_ || !thread_.joinable();
+        startThread = ending_ || !thread_.isRunning();
     }
     if (!startThread)
         return;
     // A thread past its last look at `running` would miss this start; it ends at once.
-    wait();
+    thread_.wait();
     {
-        std::lock_guard<std::mutex> guard(waitMutex_);
+        std::lock_guard<std::mutex> guard(watchMutex_);
         ending_ = false;
-        ended_ = false;
     }
-    thread_ = std::thread([this] {
+    thread_.start([this] {
         run();
-        {
-            std::lock_guard<std::mutex> guard(waitMutex_);
-            ending_ = true;
-            ended_ = true;
-        }
-        wake_.notify_all();
+        std::lock_guard<std::mutex> guard(watchMutex_);
+        ending_ = true;
     });
 }
 
 void CheckID::run()
 {
     // `running` is the caller's: setting it here would lose a stop issued before the thread ran.
-    {
-        std::lock_guard<std::mutex> guard(waitMutex_);
-        if (quit_)
-            return;
-    }
     // Give the output page time to see the logged-in device's serial number first.
-    if (sleepFor(startDelay_)) {
-        while (keepWatching()) {
-            if (!outputNumerical_.get_password_OK_for_Zel_ID()) {
-                emit my_signal(false);
-                running = false;
-            }
-            if (!sleepFor(checkPeriod_))
-                break;
+    if (!thread_.sleep_for(startDelay_))
+        return;
+    while (keepWatching()) {
+        if (!outputNumerical_.get_password_OK_for_Zel_ID()) {
+            emit my_signal(false);
+            running = false;
         }
+        if (!thread_.sleep_for(checkPeriod_))
+            return;
     }
 }
 
@@ -106,7 +65,7 @@ bool CheckID::keepWatching()
 {
     // Decided under the lock that startWatch() takes, so a start either is seen here or finds
     // the thread ending.
-    std::lock_guard<std::mutex> guard(waitMutex_);
+    std::lock_guard<std::mutex> guard(watchMutex_);
     if (running)
         return true;
     ending_ = true;

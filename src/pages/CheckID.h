@@ -1,18 +1,16 @@
 #pragma once
+#include "StoppableThread.h"
+
 #include <QDeadlineTimer>
 #include <QObject>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 class OutputNumerical;
 
 // Device identity watch: after a start delay, asks the output page twice a second whether the
 // device answering is still the one logged in to, and reports once when it is not.
-// A std::thread, joined before the object goes: Qt's own wait for a QThread is invisible to
-// ThreadSanitizer.
 class CheckID : public QObject {
     Q_OBJECT
 public:
@@ -41,16 +39,13 @@ signals:
 private:
     void run();
     bool keepWatching();
-    // False when shutdown() interrupted the wait.
-    bool sleepFor(Duration duration);
 
     const OutputNumerical& outputNumerical_;
     const Duration startDelay_;
     const Duration checkPeriod_;
-    mutable std::mutex waitMutex_;  // guards quit_, ending_ and ended_; taken alone, never with another lock
-    std::condition_variable wake_;
-    bool quit_ = false;
-    bool ending_ = false;  // past its last look at `running`: a start must start a new thread
-    bool ended_ = false;   // the thread's body has returned
-    std::thread thread_;
+    // Guards ending_ and orders `running` with it. Taken before the thread's own lock (isRunning),
+    // never while that one is held.
+    std::mutex watchMutex_;
+    bool ending_ = false;     // past its last look at `running`: a start must start a new thread
+    StoppableThread thread_;  // last, so it is joined before the other members go
 };

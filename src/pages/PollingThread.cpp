@@ -8,13 +8,8 @@ PollingThread::~PollingThread() { finish(); }
 
 void PollingThread::stop()
 {
-    {
-        // Under the sleep lock, so a thread about to wait cannot miss the wake-up.
-        std::lock_guard<std::mutex> guard(sleep_lock);
-        running = false;
-    }
-    wake.notify_all();
-    stop_source.request_stop();
+    running = false;
+    thread.request_stop();
 }
 
 void PollingThread::finish()
@@ -25,42 +20,15 @@ void PollingThread::finish()
 
 void PollingThread::start()
 {
-    if (thread.joinable())
+    if (started_)
         return;
-    thread = std::thread([this] {
-        run();
-        {
-            std::lock_guard<std::mutex> guard(sleep_lock);
-            ended = true;
-        }
-        wake.notify_all();
-    });
+    started_ = true;
+    thread.start([this] { run(); });
 }
 
-bool PollingThread::wait(QDeadlineTimer deadline)
-{
-    if (!thread.joinable())
-        return true;
-    {
-        std::unique_lock<std::mutex> guard(sleep_lock);
-        const auto ended_ = [this] { return ended; };
-        if (deadline.isForever())
-            wake.wait(guard, ended_);
-        else if (!wake.wait_for(guard, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
-                                ended_))
-            return false;
-    }
-    thread.join();
-    return true;
-}
+bool PollingThread::wait(QDeadlineTimer deadline) { return thread.wait(deadline); }
 
-bool PollingThread::isRunning() const
-{
-    if (!thread.joinable())
-        return false;
-    std::lock_guard<std::mutex> guard(sleep_lock);
-    return !ended;
-}
+bool PollingThread::isRunning() const { return thread.isRunning(); }
 
 void PollingThread::run_grid(Clock::time_point base)
 {
@@ -68,7 +36,7 @@ void PollingThread::run_grid(Clock::time_point base)
     while (running) {
         if (!client.connected) {
             // Nothing to poll: sleep until a connection rather than waking every period.
-            if (!client.wait_until_connected(stop_source.get_token()))
+            if (!client.wait_until_connected(thread.stop_token()))
                 return;
             // Resume on the grid's next point; the cycles missed meanwhile had nothing to do.
             const Clock::time_point now = Clock::now();
@@ -84,9 +52,4 @@ void PollingThread::run_grid(Clock::time_point base)
     }
 }
 
-bool PollingThread::sleep_until(Clock::time_point deadline)
-{
-    std::unique_lock<std::mutex> guard(sleep_lock);
-    wake.wait_until(guard, deadline, [this] { return !running; });
-    return running;
-}
+bool PollingThread::sleep_until(Clock::time_point deadline) { return thread.sleep_until(deadline) && running; }

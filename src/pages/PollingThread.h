@@ -1,14 +1,11 @@
 #pragma once
 #include "Client.h"
+#include "StoppableThread.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <stop_token>
-#include <thread>
 
 // The rhythm of the polling; tests shorten it, the tool keeps these.
 struct PollingTiming {
@@ -19,12 +16,10 @@ struct PollingTiming {
 // A thread that runs one cycle per second on a fixed grid of the monotonic clock: cycle k starts at
 // base + k s. A cycle that overruns is followed at once by the missed ones, so while connected the
 // number of cycles matches the elapsed seconds and the period never stretches by the work's duration.
-// A std::thread, joined before the object goes: Qt's own wait for a QThread is invisible to
-// ThreadSanitizer, which then takes the deletion after the thread's end for a race.
 class PollingThread : public QObject {
     Q_OBJECT
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = StoppableThread::Clock;
 
     explicit PollingThread(Client& client, QObject* parent = nullptr,
                            std::chrono::milliseconds period = std::chrono::seconds(1));
@@ -59,9 +54,6 @@ protected:
     const std::chrono::milliseconds period;
 
 private:
-    mutable std::mutex sleep_lock;  // guards the wake-ups and `ended`; taken alone, never with another lock
-    std::condition_variable wake;
-    bool ended = false;
-    std::stop_source stop_source;  // ends the wait for a connection
-    std::thread thread;
+    bool started_ = false;  // the owner's thread only
+    StoppableThread thread;  // last, so it is joined before the other members go
 };

@@ -1,20 +1,17 @@
 #pragma once
+#include "StoppableThread.h"
+
 #include <QObject>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 // Counts a procedure's duration off in whole percent: emission i (i = 0 ... total_sec) comes at
 // start + (i + 1) periods on the monotonic clock and carries i * 100 / total_sec, so the last one
 // is 100. The schedule is absolute: a late wake-up does not push the following ones back.
-// A std::thread, joined by the destructor: Qt's own wait for a QThread is invisible to
-// ThreadSanitizer. It touches nothing but its own state; receivers connect queued.
+// Its thread touches nothing but its own state; receivers connect queued.
 class ProgressThread : public QObject {
     Q_OBJECT
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = StoppableThread::Clock;
 
     // `period` is one second in the tool; tests shorten it.
     explicit ProgressThread(int total_sec, QObject* parent = nullptr,
@@ -37,11 +34,7 @@ signals:
 
 private:
     void run();
-    // Sleeps until `deadline` (not at all when it has passed); false when stopped meanwhile.
-    bool sleep_until(Clock::time_point deadline);
 
-    std::atomic<bool> running{true};
-    std::mutex sleep_lock;  // guards the wake-up against a stop() just before the wait
-    std::condition_variable wake;
-    std::thread thread;
+    bool started_ = false;   // the owner's thread only
+    StoppableThread thread;  // last, so it is joined before the other members go
 };
