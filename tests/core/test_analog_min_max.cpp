@@ -3,6 +3,7 @@
 // can report.
 #include "AnalogMinMax.h"
 #include "Defines.h"
+#include "GasModel.h"
 #include "ImagePath.h"
 
 #include <QFile>
@@ -135,6 +136,61 @@ private slots:
             seen.insert(combination);
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+    }
+
+    // The simulated sensor's gas over an hour, and a blend with a fifth of hydrogen, stay well
+    // inside the default ranges under every reference condition and unit system: the live curve
+    // is never drawn on the frame.
+    void gasesLieWellInside()
+    {
+        using namespace nimbo::sim;
+        AnalogMinMax ranges;
+        QVERIFY(ranges.read_analog_min_max_csv(ImagePath::file("AnalogMinMax.csv")));
+        GasComposition blend;
+        blend = {0.78, 0.02, 0.0, 0.2, 0.0, 0.0};
+        QStringList problems;
+        for (int code = 1; code <= 10; ++code) {
+            const ReferenceCondition reference = *GasModel::reference(code);
+            const QString device = AnalogMinMax::refConditions[size_t(code - 1)].first;
+            for (int unit = 1; unit <= 4; ++unit) {
+                for (int minute = 0; minute <= 60; ++minute) {
+                    const GasComposition gas = minute == 60 ? blend : GasModel::composition(minute * 60.0, 0);
+                    const GasValues v = GasModel::values(gas, unit, reference, 22, 1013);
+                    const double pressure = unit <= 2 ? v.pressure / 100 : v.pressure;
+                    const std::vector<std::pair<QString, double>> shown = {{"Hs", v.hs},
+                                                                           {"Hi", v.hi},
+                                                                           {"WIs", v.wis},
+                                                                           {"WIi", v.wii},
+                                                                           {"Density", v.density},
+                                                                           {"RelativeDensity", v.relativeDensity},
+                                                                           {"Z", v.z},
+                                                                           {"AFR", v.afr},
+                                                                           {"MN", v.methaneNumber},
+                                                                           {"CO2", v.carbonDioxide},
+                                                                           {"H2", v.hydrogen},
+                                                                           {"N2", v.nitrogen},
+                                                                           {"Temperature", v.temperature},
+                                                                           {"Pressure", pressure}};
+                    for (const auto& [key, value] : shown) {
+                        const auto range = ranges.find(key, device, unit);
+                        QVERIFY(range);
+                        const double room = (range->max - range->min) * 0.05;
+                        // Contents may sit at zero, the bottom of their range.
+                        const double floor = range->min == 0 ? 0 : range->min + room;
+                        if (value < floor || value > range->max - room)
+                            problems.append(QString("%1 %2 unit %3 minute %4: %5 in %6..%7")
+                                                .arg(key, device)
+                                                .arg(unit)
+                                                .arg(minute)
+                                                .arg(value)
+                                                .arg(range->min)
+                                                .arg(range->max));
+                    }
+                }
+            }
+        }
+        problems.removeDuplicates();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 10).join("; ")));
     }
 };
 
