@@ -1,7 +1,9 @@
 // The tool as a technician runs it, for the CPU and memory soak (bench/output_cpu.sh): the main
 // window on the Output tab, first idle and not connected, then connected to a sensor over TCP and
-// showing its values. The client is connected directly; no password is involved.
-// Prints "idle", "live" and "done" on their own lines as the phases begin and end.
+// showing its values, with the graph as full as an hour of values makes it. The client is
+// connected directly; no password is involved.
+// Prints "idle", "live" and "done" on their own lines as the phases begin and end, and the graph's
+// size as "plot WIDTH HEIGHT" before "live".
 // Usage: bench_output_live HOST PORT SECONDS_PER_PHASE
 #include "COMPortThread.h"
 #include "Client.h"
@@ -11,6 +13,9 @@
 #include "NimboGUI.h"
 #include "NumericalData.h"
 #include "OutputNumerical.h"
+
+#include <QChartView>
+#include <QLineSeries>
 
 #include <QApplication>
 #include <QLabel>
@@ -64,6 +69,14 @@ int main(int argc, char** argv)
                 if (window.outputNumerical->numericalDataLabels->valuesLabels[0]->text() == "0")
                     return;
                 waitForValues->stop();
+                // An hour of points, so each snapshot from here on drops one and adds one.
+                OutputNumerical& page = *window.outputNumerical;
+                const double shown = page.numericalDataLabels->valuesLabels[0]->text().toDouble();
+                while (page.series.size() <= page.maxNbValues)
+                    page.series.append(shown);
+                page.curve->replace(page.series.points());
+                const QSize plot = page.plotView->size();
+                std::fprintf(stderr, "plot %d %d\n", plot.width(), plot.height());
                 mark("live");
                 QTimer::singleShot(phaseMs, [&] {
                     mark("done");

@@ -2,14 +2,14 @@
 
 #include <QFile>
 
-std::vector<QStringList> CsvReader::parse(const QString& text)
+std::vector<QStringList> CsvReader::parse(const QString& text, QChar separator)
 {
     std::vector<QStringList> rows;
     QStringList row;
     QString field;
     bool inQuotes = false;
     bool fieldStarted = false;  // a quote only opens a field at its start
-    bool afterComma = false;    // blanks right after a comma are dropped
+    bool afterComma = false;    // blanks right after a separator are dropped
 
     auto endField = [&] {
         row.append(field);
@@ -47,7 +47,7 @@ std::vector<QStringList> CsvReader::parse(const QString& text)
         if (c == '"' && !fieldStarted) {
             inQuotes = true;
             fieldStarted = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             endField();
             afterComma = true;
         } else if (c == '\r') {
@@ -66,7 +66,7 @@ std::vector<QStringList> CsvReader::parse(const QString& text)
     return rows;
 }
 
-bool CsvReader::readFile(const QString& path, std::vector<QStringList>& rows, QString* error)
+bool CsvReader::readFile(const QString& path, std::vector<QStringList>& rows, QString* error, QChar separator)
 {
     rows.clear();
     QFile file(path);
@@ -78,6 +78,6 @@ bool CsvReader::readFile(const QString& path, std::vector<QStringList>& rows, QS
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    rows = parse(text);
+    rows = parse(text, separator);
     return true;
 }

@@ -2,24 +2,37 @@
 
 #include "RenderedImage.h"
 
+#include "ButtonStyles.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
+#include "CustomPrint.h"
 #include "Defines.h"
+#include "DropDownLabel.h"
 #include "Language.h"
+#include "LineLabel.h"
 #include "Logos.h"
 #include "NumberText.h"
 #include "NumericalData.h"
 #include "NumericalParam.h"
-#include "RenderedImage.h"
+#include "PlaceholderText.h"
 #include "dataDownloader.h"
 #include "dataProvider.h"
+#include "sleep_x_msec.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QCloseEvent>
+#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QValueAxis>
 #include <cmath>
 
 namespace {
@@ -41,6 +54,11 @@ bool statusCharSet(const SnapshotMap& ParamDict, const QString& key, int positio
     return text.size() > position && text[position] == '1';
 }
 
+// A range looked up shows a little room around it; one the user applies shows a tenth on each side.
+constexpr double defaultMargin = 0.02;
+constexpr double applyMargin = 0.1;
+constexpr int tickPixelSize = 20;
+
 bool isEnergyValue(const QString& key) { return key == "Hs" || key == "Hi" || key == "WIs" || key == "WIi"; }
 
 QLabel* imageLabel(const QString& image, QWidget* parent)
@@ -59,6 +77,23 @@ QString groupStyle(const QString& labelSize)
            + labelSize + "; }";
 }
 
+QDoubleValidator* limitValidator(QObject* parent)
+{
+    auto* validator = new QDoubleValidator(-1000000, 1000000, 5, parent);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    // A point, whatever the PC's language: the limits are read back with one.
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    validator->setLocale(locale);
+    return validator;
+}
+
+// The fallback range is whole and shows as such; a range from the table shows as a real ("30.0").
+QString limitText(double value, bool fromTable)
+{
+    return fromTable ? NumberText::text(value) : QString::number(value, 'f', 0);
+}
+
 }  // namespace
 
 OutputNumerical::OutputNumerical(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent,
@@ -71,7 +106,8 @@ OutputNumerical::OutputNumerical(Client& client_, ConnectionFrame& connectionFra
     geometry();
     control();
     appearance();
-    update_text();
+    translate_texts();
+    read_analog_min_max_csv();
     // Snapshots reach the page only through the event loop, so the identity fields are ready by then.
     provider->start();
     downloader->start();
@@ -94,6 +130,42 @@ void OutputNumerical::geometry()
     deviceInformationGroup->setObjectName("deviceInformationGroup");
     numericalDataLabels = new NumericalData(reportedValuesGroup);
     numericalParamLabels = new NumericalParam(deviceInformationGroup);
+
+    outputDropDown = new DropDownLabel(langua.translate("GraphicalOutput"), langua.translate(Defines::outputValues),
+                                       nullptr, false, true, langua.translate("InfoPlotOutput"));
+    outputDropDown->setObjectName("outputDropDown");
+    minLineLabel = new LineLabel(langua.translate("Minimum") + ":", {}, false, nullptr, false, true,
+                                 langua.translate("InfoPlotMin"));
+    minLineLabel->setObjectName("minLineLabel");
+    minLineLabel->lineEdit->setValidator(limitValidator(minLineLabel));
+    maxLineLabel = new LineLabel(langua.translate("Maximum") + ":", {}, false, nullptr, false, true,
+                                 langua.translate("InfoPlotMax"));
+    maxLineLabel->setObjectName("maxLineLabel");
+    maxLineLabel->lineEdit->setValidator(limitValidator(maxLineLabel));
+    buttonGroup = new QGroupBox(this);
+    buttonGroup->setObjectName("buttonGroup");
+    applyButton = new QPushButton(buttonGroup);
+    applyButton->setObjectName("applyButton");
+    restoreButton = new QPushButton(buttonGroup);
+    restoreButton->setObjectName("restoreButton");
+
+    // The chart is set up once; each snapshot only replaces the curve's points.
+    plot = new QChart;
+    plot->setTheme(QChart::ChartThemeDark);
+    plot->legend()->hide();
+    plot->setTitle(Defines::outputValues.first());
+    curve = new QLineSeries(plot);
+    plot->addSeries(curve);
+    axisX = new QValueAxis(plot);
+    axisY = new QValueAxis(plot);
+    axisX->setLabelFormat("%.0f");
+    axisY->setLabelFormat("%g");
+    plot->addAxis(axisX, Qt::AlignBottom);
+    plot->addAxis(axisY, Qt::AlignLeft);
+    curve->attachAxis(axisX);
+    curve->attachAxis(axisY);
+    plotView = new QChartView(plot, this);  // owns the chart
+    plotView->setObjectName("plotView");
 }
 
 void OutputNumerical::control()
@@ -103,6 +175,9 @@ void OutputNumerical::control()
             Qt::QueuedConnection);
     connect(downloader.get(), &dataDownloader::stale_data_signal, this, &OutputNumerical::perform_logout_stale_data,
             Qt::QueuedConnection);
+    connect(outputDropDown->dropDown, &QComboBox::currentIndexChanged, this, &OutputNumerical::outputSelectionChange);
+    connect(applyButton, &QPushButton::clicked, this, &OutputNumerical::on_MinMaxButton_clicked);
+    connect(restoreButton, &QPushButton::clicked, this, &OutputNumerical::on_RestoreButton_clicked);
 }
 
 void OutputNumerical::appearance()
@@ -128,7 +203,37 @@ void OutputNumerical::appearance()
     auto* grid = new QGridLayout(this);
     grid->addLayout(header, 0, 0, 1, 2);
     grid->addLayout(groups, 1, 0, 1, 2);
-    // Rows 2 and 3 belong to the graph's controls and canvas.
+
+    // The buttons sit below an empty line, level with the fields' edit lines.
+    buttonGroup->setStyleSheet("QGroupBox { border: none; }");
+    auto* buttons = new QGridLayout(buttonGroup);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(new QLabel(buttonGroup), 0, 0, 1, 2);
+    buttons->addWidget(applyButton, 1, 0);
+    buttons->addWidget(restoreButton, 1, 1);
+    for (QPushButton* button : {applyButton, restoreButton})
+        button->setStyleSheet(ButtonStyles::action());
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(outputDropDown);
+    controls->addWidget(minLineLabel);
+    controls->addWidget(maxLineLabel);
+    controls->addWidget(buttonGroup);
+    grid->addLayout(controls, 2, 0, 1, 2);
+
+    QFont tickFont = axisX->labelsFont();
+    tickFont.setPixelSize(tickPixelSize);
+    axisX->setLabelsFont(tickFont);
+    axisY->setLabelsFont(tickFont);
+    QPen pen = curve->pen();
+    pen.setColor(QColor(Defines::colors[1]));
+    curve->setPen(pen);
+    axisX->setRange(1, 2);
+    axisY->setRange(AnalogMinMax::fallback.min, AnalogMinMax::fallback.max);
+    // The graph only shows: no context menu, no rubber band, no panning or zooming.
+    plotView->setContextMenuPolicy(Qt::NoContextMenu);
+    plotView->setRubberBand(QChartView::NoRubberBand);
+    plotView->setInteractive(false);
+    grid->addWidget(plotView, 3, 0, 1, 2);
     grid->setRowStretch(3, 1);
 }
 
@@ -142,10 +247,36 @@ void OutputNumerical::set_windows_instances(QWidget* menu, QWidget* loginpage, Q
 
 void OutputNumerical::update_text()
 {
+    translate_texts();
+    fill_value_list();
+}
+
+void OutputNumerical::translate_texts()
+{
     reportedValuesGroup->setTitle(langua.translate("REPORTEDVALUES"));
     deviceInformationGroup->setTitle(langua.translate("DEVICEINFORMATION"));
     numericalDataLabels->update_text();
     numericalParamLabels->update_text();
+    outputDropDown->label->setText(langua.translate("GraphicalOutput"));
+    outputDropDown->dropDown->setAccessibleDescription(outputDropDown->label->text());
+    minLineLabel->label->setText(langua.translate("Minimum") + ":");
+    maxLineLabel->label->setText(langua.translate("Maximum") + ":");
+    applyButton->setText(langua.translate("Apply"));
+    restoreButton->setText(langua.translate("RestoreDefaultValues"));
+    plotView->setAccessibleName(langua.translate("Graph"));
+    describe_plot();
+}
+
+void OutputNumerical::fill_value_list()
+{
+    // Refilling selects the first value again: one selection change, not one per step.
+    {
+        const QSignalBlocker quiet(outputDropDown->dropDown);
+        outputDropDown->dropDown->clear();
+        outputDropDown->dropDown->addItems(langua.translate(Defines::outputValues));
+        outputDropDown->dropDown->setCurrentIndex(0);
+    }
+    outputSelectionChange();
 }
 
 void OutputNumerical::stop_threads()
@@ -288,6 +419,139 @@ void OutputNumerical::setData(const SnapshotMap& DataDict, const SnapshotMap& Pa
         const int co2 = int(Defines::outputValues.indexOf("CO2"));
         numericalDataLabels->valuesLabels[co2]->setText(boosting ? boostMarker : notAvailable);
     }
+    graph_step(DataDict, ParamDict);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graph
+
+bool OutputNumerical::read_analog_min_max_csv(const QString& path)
+{
+    QString error;
+    if (analogMinMax.read_analog_min_max_csv(path, &error))
+        return true;
+    custom_print(PlaceholderText::fill(langua.translate("ErrPlotRangeTable"), {path + " (" + error + ")"}));
+    return false;
+}
+
+AnalogMinMax::Range OutputNumerical::get_analog_min_max(const QString& key, const SnapshotMap& ParamDict) const
+{
+    return table_range(key, ParamDict).value_or(AnalogMinMax::fallback);
+}
+
+std::optional<AnalogMinMax::Range> OutputNumerical::table_range(const QString& key, const SnapshotMap& ParamDict) const
+{
+    const SnapshotValue* reference = ParamDict.find("ReferenceConditions");
+    const SnapshotValue* unit = ParamDict.find("Unit");
+    if (!reference || !unit || !std::holds_alternative<QString>(*reference)
+        || !std::holds_alternative<long long>(*unit))
+        return std::nullopt;
+    const long long code = std::get<long long>(*unit);
+    return analogMinMax.find(key, std::get<QString>(*reference), code >= 1 && code <= 4 ? int(code) : 0);
+}
+
+void OutputNumerical::graph_step(const SnapshotMap& DataDict, const SnapshotMap& ParamDict)
+{
+    const int position = outputDropDown->dropDown->currentIndex();
+    if (position < 0 || position >= Defines::outputValues.size())
+        return;
+    const QString& key = Defines::outputValues[position];
+    if (!plotMinValue || !plotMaxValue) {
+        const std::optional<AnalogMinMax::Range> found = table_range(key, ParamDict);
+        const AnalogMinMax::Range range = found.value_or(AnalogMinMax::fallback);
+        minLineLabel->lineEdit->setText(limitText(range.min, found.has_value()));
+        maxLineLabel->lineEdit->setText(limitText(range.max, found.has_value()));
+        plotMinValue = range.min;
+        plotMaxValue = range.max;
+        set_y_range(range.min, range.max, defaultMargin);
+    }
+    const SnapshotValue* value = DataDict.find(key);
+    if (!value)
+        return;
+    // Integers are the device's markers (O2, H2S); a value that is no finite number has no place
+    // on the axis and adds no point.
+    double y = NAN;
+    if (const auto* real = std::get_if<double>(value))
+        y = *real;
+    else if (const auto* whole = std::get_if<long long>(value))
+        y = double(*whole);
+    if (std::isfinite(y))
+        series.append(GraphSeries::graphValue(position, y, unit_code, *plotMinValue, *plotMaxValue));
+    // A selection change or an applied configuration starts the curve afresh.
+    if (client.reset_graph.exchange(false))
+        series.clear();
+
+    // One replace per snapshot: the chart lays the curve out once.
+    curve->replace(series.points());
+    if (series.size() > 0) {
+        const double first = series.points().first().x();
+        axisX->setRange(first, std::max(series.points().last().x(), first + 1));
+    }
+}
+
+void OutputNumerical::set_y_range(double min, double max, double margin)
+{
+    const double room = (max - min) * margin;
+    axisY->setRange(min - room, max + room);
+    describe_plot();
+}
+
+void OutputNumerical::describe_plot()
+{
+    // What a screen reader says about the graph: the value drawn and its range.
+    const QString shown = plot->title();
+    if (!plotMinValue || !plotMaxValue) {
+        plotView->setAccessibleDescription(shown);
+        return;
+    }
+    plotView->setAccessibleDescription(PlaceholderText::fill(
+        langua.translate("PlotDescription"), {shown, minLineLabel->lineEdit->text(), maxLineLabel->lineEdit->text()}));
+}
+
+void OutputNumerical::outputSelectionChange()
+{
+    plot->setTitle(outputDropDown->dropDown->currentText());
+    client.reset_graph = true;
+    plotMinValue.reset();
+    plotMaxValue.reset();
+    describe_plot();
+}
+
+bool OutputNumerical::isNumeric(const QString& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    return decimal.match(text).hasMatch();
+}
+
+void OutputNumerical::on_MinMaxButton_clicked()
+{
+    sleep_x_msec(applyButton, buttonLockMs, langua.translate("ApplyingValues"));
+    const QString minText = minLineLabel->lineEdit->text();
+    const QString maxText = maxLineLabel->lineEdit->text();
+    if (!isNumeric(minText) || !isNumeric(maxText)) {
+        custom_print(langua.translate("WarnPlotNum"));
+        return;
+    }
+    const double min = minText.toDouble();
+    const double max = maxText.toDouble();
+    if (min >= max) {
+        custom_print(langua.translate("WarnPlotMin"));
+        return;
+    }
+    // Points already drawn keep their values; the new range clamps the ones that follow.
+    plotMinValue = min;
+    plotMaxValue = max;
+    set_y_range(min, max, applyMargin);
+    custom_print(PlaceholderText::fill(langua.translate("InfoPlotMinMax"), {minText, maxText}));
+}
+
+void OutputNumerical::on_RestoreButton_clicked()
+{
+    sleep_x_msec(restoreButton, buttonLockMs, langua.translate("ApplyingValues"));
+    custom_print(langua.translate("InfoSettingDefaultMinMax"));
+    // The next snapshot looks the default up again; the curve stays.
+    plotMinValue.reset();
+    plotMaxValue.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,7 @@
 #pragma once
+#include "AnalogMinMax.h"
+#include "GraphSeries.h"
+#include "ImagePath.h"
 #include "MeasurementSnapshot.h"
 #include "PollingThread.h"
 
@@ -11,6 +14,13 @@
 
 class Client;
 class ConnectionFrame;
+class DropDownLabel;
+class LineLabel;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
 class Language;
 class Logos;
 class NumericalData;
@@ -20,9 +30,10 @@ class QLabel;
 class dataDownloader;
 class dataProvider;
 
-// The Output tab: the live values with their units and the device information. It owns the two
-// polling threads, so the main loop runs from start-up; it checks on every snapshot that the same
-// device is still answering and ends the login when the link is lost or the data stay stale.
+// The Output tab: the live values with their units, the device information and the graph of one
+// chosen value. It owns the two polling threads, so the main loop runs from start-up; it checks on
+// every snapshot that the same device is still answering and ends the login when the link is lost
+// or the data stay stale.
 class OutputNumerical : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +63,20 @@ public:
     void perform_logout_stale_data();
     void updateLoginInfo(const QString& text);
 
+    // Graph controls.
+    void outputSelectionChange();
+    void on_MinMaxButton_clicked();
+    void on_RestoreButton_clicked();
+
+    // True for a complete decimal number with a point: no exponent, no lone sign, not empty.
+    static bool isNumeric(const QString& text);
+    static double cappValue(double value, double min, double max) { return GraphSeries::cappValue(value, min, max); }
+    // Reads the range table, replacing the one held; a missing or unreadable file is reported on
+    // the console and leaves every value with the fallback range.
+    bool read_analog_min_max_csv(const QString& path = ImagePath::file("AnalogMinMax.csv"));
+    // Default range of a value key under the snapshot's reference condition and unit code.
+    AnalogMinMax::Range get_analog_min_max(const QString& key, const SnapshotMap& ParamDict) const;
+
     Client& client;
     ConnectionFrame& connectionFrame;
     Language& langua;
@@ -67,6 +92,27 @@ public:
     NumericalData* numericalDataLabels = nullptr;
     NumericalParam* numericalParamLabels = nullptr;
 
+    DropDownLabel* outputDropDown = nullptr;
+    LineLabel* minLineLabel = nullptr;
+    LineLabel* maxLineLabel = nullptr;
+    QGroupBox* buttonGroup = nullptr;
+    QPushButton* applyButton = nullptr;
+    QPushButton* restoreButton = nullptr;
+    QChartView* plotView = nullptr;
+    QChart* plot = nullptr;
+    QLineSeries* curve = nullptr;
+    QValueAxis* axisX = nullptr;
+    QValueAxis* axisY = nullptr;
+
+    const int maxNbValues = 3600;
+    const bool graph_limited_point = true;
+    GraphSeries series{maxNbValues, graph_limited_point};  // the points drawn
+    std::optional<double> plotMinValue;
+    std::optional<double> plotMaxValue;
+    AnalogMinMax analogMinMax;
+    // How long Apply and Restore stay locked; tests shorten it.
+    int buttonLockMs = 3000;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -76,6 +122,12 @@ private:
     void appearance();
     void apply_identity_rule(const SnapshotMap& ParamDict);
     void apply_markers(int position, bool boosting);
+    void translate_texts();
+    void fill_value_list();
+    std::optional<AnalogMinMax::Range> table_range(const QString& key, const SnapshotMap& ParamDict) const;
+    void graph_step(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
+    void set_y_range(double min, double max, double margin);
+    void describe_plot();
 
     mutable std::mutex lock_CheckID;  // password_OK_for_Zel_ID
     bool password_OK_for_Zel_ID = true;

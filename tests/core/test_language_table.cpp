@@ -33,10 +33,11 @@ const QStringList lookedUpKeywords = {
     "ErrIPAddressInt", "ErrLevelPass", "ErrLevelPassNoID", "ErrLoginFailed", "ErrLostCOMPort",
     "ErrLostTCPPort", "ErrModbus", "ErrModbusAddress", "ErrModbusAddressInt", "ErrModbusAddressLink", "ErrModbusCom",
     "ErrModbusFail", "ErrModbusNotNumber", "ErrModbusRange", "ErrMolePercent", "ErrMovingAverageCount", "ErrPass", "ErrPassNoID",
+    "ErrPlotRangeTable",
     "ErrResetRegister", "ErrStaleData", "ErrSystemSerialRange", "ErrTCPFail", "ErrUnexpected", "ErrUpdatePassSetting",
     "ErrVerifyPass", "ErrWriteBoost", "ErrWriteConfig", "ErrWriteDACCalibration",
     "ErrWriteDACOverwrite", "ErrWriteLevelPass", "ErrWritePass", "ErrWriteTimeDate",
-    "ErrWrongNimbo", "FirmwareVersion", "FlowRate", "GraphicalOutput", "H2", "H2S", "Hi", "Hourly",
+    "ErrWrongNimbo", "FirmwareVersion", "FlowRate", "Graph", "GraphicalOutput", "H2", "H2S", "Hi", "Hourly",
     "Hs", "InactiveNoMA", "InfoAnalog", "InfoAnalogAverage", "InfoAnalogMax", "InfoAnalogMin",
     "InfoAnalogParameter", "InfoAnalogRangeInfo", "InfoAnalogSingle", "InfoApplyConfig",
     "InfoApplyDACCalibration", "InfoAuthorizationEnter", "InfoAvgGranularity", "InfoBoosting",
@@ -63,7 +64,7 @@ const QStringList lookedUpKeywords = {
     "OutputDescription2", "OutputDescription3", "OutputDescription4", "OutputDescription5",
     "OutputDescription6", "OutputDescription7", "OutputDescription9", "OutputParamStringComma",
     "OutputParamStringCommaValidation", "OutputValidation", "OutputValueStringComma",
-    "OutputValueStringCommaValidation", "OutputZelRawString", "PCDateAndTime", "Pressure",
+    "OutputValueStringCommaValidation", "OutputZelRawString", "PCDateAndTime", "PlotDescription", "Pressure",
     "PressureValidation", "PROPERTIESINFORMATION", "QuillonNimboDate",
     "QuillonNimboHardwareModel", "QuillonNimboModbusAddress", "QuillonNimboSerialNumber",
     "QuillonNimboTime", "ReferenceConditions", "RelativeDensity", "REPORTEDVALUES",
@@ -105,6 +106,8 @@ const std::map<QString, QStringList> formattedTexts = {
     {"InfoLogging", {"%s"}},
     {"InfoBoostingSeconds", {"%s"}},
     {"InfoPlotMinMax", {"%s", "%s"}},
+    {"PlotDescription", {"%s", "%s", "%s"}},
+    {"ErrPlotRangeTable", {"%s"}},
     {"ValidationFinished", {"%s"}},
     {"ErrModbusAddressLink", {"%d"}},
     {"WarnCSVQueued", {"%s", "%d"}},
@@ -177,7 +180,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 342);
+        QCOMPARE(lookedUpKeywords.size(), 345);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -278,7 +281,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 347);
+        QCOMPARE(int(table->rows.size()), 350);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's
