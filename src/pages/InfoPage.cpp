@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -103,7 +104,24 @@ void InfoPage::update_text()
     if (headerNotLoggedIn_)
         loginInfoLabel->setText(langua.translate("InfoNotLogin"));
     figureShown = figureName(langua.current_language);
+    if (isVisible())
+        showFigure();
+}
+
+void InfoPage::showFigure()
+{
+    if (figureLoaded_ == figureShown)
+        return;
     figureLabel->setPixmap(RenderedImage::pixmap(figureShown));
+    figureLoaded_ = figureShown;
+}
+
+void InfoPage::showEvent(QShowEvent* event)
+{
+    // The figure is the largest image of the tool: loaded when the tab is first looked at, not
+    // at every start.
+    showFigure();
+    QWidget::showEvent(event);
 }
 
 void InfoPage::updateLoginInfo(const QString& text)

@@ -37,18 +37,22 @@ public:
     InfoFrame* descLabels1 = nullptr;  // the properties
     InfoFrame* descLabels2 = nullptr;  // the standards
     QLabel* figureLabel = nullptr;
-    QString figureShown;  // the figure's file name
+    QString figureShown;  // the file name of the current language's figure
 
 protected:
+    void showEvent(QShowEvent* event) override;
+
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void geometry();
     void control();
     void appearance();
+    void showFigure();
 
     // The header still shows the not-logged-in text, which follows the language.
     bool headerNotLoggedIn_ = true;
+    QString figureLoaded_;  // the figure the label holds
     QPointer<QWidget> loginpage_;
     QPointer<QWidget> menu_;
     QPointer<QWidget> validation_;

@@ -59,6 +59,8 @@ private slots:
         page = std::make_unique<InfoPage>(client, *connection);
         // The main window's wiring of a language change.
         connect(connection.get(), &ConnectionFrame::languageSignal, page.get(), &InfoPage::update_text);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
     }
 
     void cleanup()
@@ -125,7 +127,6 @@ private slots:
         for (QWidget& sibling : siblings)
             sibling.show();
         page->set_windows_instances(&siblings[0], &siblings[1], &siblings[2], &siblings[3]);
-        page->show();
         QVERIFY(page->close());
         QVERIFY(!client.connected);
         for (const QWidget& sibling : siblings)
