@@ -5,6 +5,8 @@
 #include "ConnectionFrame.h"
 #include "CredentialStore.h"
 #include "InMain.h"
+#include "InfoPage.h"
+#include "InputPage.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "LoginPage.h"
@@ -135,14 +137,15 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     menu = new Menu(client, *connectionFrame);
     outputNumerical = new OutputNumerical(client, *connectionFrame, nullptr, durations.polling);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical, &OutputNumerical::updateLoginInfo);
-    inputPage = new PlaceholderPage("Input", "inputPage");
+    inputPage = new InputPage(client, *connectionFrame, nullptr, durations.polling);
     validation = new PlaceholderPage("Validation", "validationPage");
-    infopage = new PlaceholderPage("Information", "informationPage");
+    infopage = new InfoPage(client, *connectionFrame);
 
     buildTabs();
     loginpage->set_windows_instances(menu, outputNumerical, validation, infopage);
     outputNumerical->set_windows_instances(menu, loginpage, validation, infopage);
     menu->set_windows_instances(outputNumerical, loginpage, validation, infopage);
+    infopage->set_windows_instances(loginpage, menu, validation, outputNumerical);
 
     onMainThread = new InMain(this);
     redirector_ = std::make_unique<TextRedirecor>(menu->debugOutput, onMainThread);
@@ -183,6 +186,8 @@ NimboGUI::~NimboGUI()
     // No thread may outlive the objects it touches.
     if (outputNumerical)
         outputNumerical->stop_threads();
+    if (inputPage)
+        inputPage->stop_threads();
     if (check_ID) {
         check_ID->shutdown();
         check_ID->wait();
@@ -317,5 +322,6 @@ void NimboGUI::closeEvent(QCloseEvent* event)
     connectionFrame->logout();
     // The polling ends with the window: nothing may touch the bus once the close has begun.
     outputNumerical->stop_threads();
+    inputPage->stop_threads();
     event->accept();
 }

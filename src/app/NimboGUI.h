@@ -16,6 +16,8 @@ class CheckID;
 class Client;
 class ConnectionFrame;
 class InMain;
+class InfoPage;
+class InputPage;
 class Language;
 class LoginPage;
 class Logos;
@@ -67,9 +69,9 @@ public:
     LoginPage* loginpage = nullptr;
     Menu* menu = nullptr;
     OutputNumerical* outputNumerical = nullptr;
-    PlaceholderPage* inputPage = nullptr;
+    InputPage* inputPage = nullptr;
     PlaceholderPage* validation = nullptr;
-    PlaceholderPage* infopage = nullptr;
+    InfoPage* infopage = nullptr;
     InMain* onMainThread = nullptr;
     CheckID* check_ID = nullptr;
 

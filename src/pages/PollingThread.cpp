@@ -1,5 +1,7 @@
 #include "PollingThread.h"
 
+#include <cmath>
+
 PollingThread::PollingThread(Client& client_, QObject* parent, std::chrono::milliseconds period_)
     : QObject(parent), client(client_), period(period_)
 { }
@@ -53,3 +55,17 @@ void PollingThread::run_grid(Clock::time_point base)
 }
 
 bool PollingThread::sleep_until(Clock::time_point deadline) { return thread.sleep_until(deadline) && running; }
+
+std::optional<PollingThread::Clock::time_point> PollingThread::align_to_mid_second()
+{
+    using namespace std::chrono;
+    // Aligned once; drift between the two clocks afterwards is not corrected.
+    for (;;) {
+        if (!sleep_until(Clock::now() + milliseconds(50)))
+            return std::nullopt;
+        const auto wall = duration<double>(system_clock::now().time_since_epoch()).count();
+        const Clock::time_point base = Clock::now();
+        if (mid_second(wall - std::floor(wall)))
+            return base;
+    }
+}

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 // The rhythm of the polling; tests shorten it, the tool keeps these.
 struct PollingTiming {
@@ -33,6 +34,9 @@ public:
     // Waits for the thread to end, at most until `deadline`; false when it still runs then.
     bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool isRunning() const;
+
+    // The fraction of a wall-clock second align_to_mid_second() waits for.
+    static bool mid_second(double fraction) { return fraction >= 0.45 && fraction <= 0.55; }
     // Clears `running` and wakes the thread from its sleep, so it ends after the current cycle.
     void stop();
     // stop(), then joins. Classes that override a cycle call it in their own destructor, before
@@ -49,6 +53,10 @@ protected:
     void run_grid(Clock::time_point base);
     // Sleeps until the deadline (not at all when it has passed); false when stopped meanwhile.
     bool sleep_until(Clock::time_point deadline);
+    // Waits in 50 ms steps until the wall clock is half-way through a second and returns the
+    // monotonic time of that moment, the base of a grid out of phase with the second boundary, so
+    // consecutive time stamps never repeat or skip a second through jitter. No value when stopped.
+    std::optional<Clock::time_point> align_to_mid_second();
 
     Client& client;
     const std::chrono::milliseconds period;

@@ -17,9 +17,6 @@ public:
     // poll.
     virtual void provideData(const GuiDateTime& GUI_datetime);
 
-    // The fraction of a wall-clock second the first cycle waits for.
-    static bool mid_second(double fraction) { return fraction >= 0.45 && fraction <= 0.55; }
-
 signals:
     // The receiver gets its own copy (queued connection).
     void data_provided(const MeasurementSnapshot& data);

@@ -1,6 +1,9 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "CredentialStore.h"
+#include "InfoFrame.h"
+#include "InfoPage.h"
+#include "InputPage.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "LoginPage.h"
@@ -378,6 +381,11 @@ private slots:
         window.update_text();
         QCOMPARE(window.tabs->tabText(1), Language::instance().translate("Settings"));
         QCOMPARE(window.windowTitle(), Language::instance().translate("InterfaceTitle"));
+        QCOMPARE(window.tabs->widget(3), window.inputPage);
+        QCOMPARE(window.inputPage->applyButton->text(), Language::instance().translate("Apply"));
+        QCOMPARE(window.tabs->widget(5), window.infopage);
+        QCOMPARE(window.infopage->descLabels2->descLabels[0]->text(), Language::instance().translate("InfoStandards1"));
+        QCOMPARE(window.infopage->figureShown, QString("info_figure_de.svg"));
         window.langua.current_language = 1;
     }
 };

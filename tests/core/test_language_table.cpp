@@ -29,7 +29,7 @@ const QStringList lookedUpKeywords = {
     "ContactTavrix", "ContactVRN", "CopyrightText", "CorrelativeModel", "DACValue", "DataLogging",
     "Default", "Density", "DEVICEINFORMATION", "Disabled", "DurationSpan", "DurationValidation",
     "DurationZero", "Enabled", "ErrAnalogMax", "ErrAnalogMin", "ErrAnalogNum", "ErrAnalogRange",
-    "ErrAnalogBounds", "ErrAnalogSingleNum", "ErrCommandLost", "ErrComPort", "ErrEncodeConfig", "ErrInvalidConnectionInfoText", "ErrIPAddress",
+    "ErrAnalogBounds", "ErrAnalogSingleNum", "ErrCommandLost", "ErrComPort", "ErrEncodeConfig", "ErrExtH2NotNumber", "ErrInvalidConnectionInfoText", "ErrIPAddress",
     "ErrIPAddressInt", "ErrLevelPass", "ErrLevelPassNoID", "ErrLoginFailed", "ErrLostCOMPort",
     "ErrLostTCPPort", "ErrModbus", "ErrModbusAddress", "ErrModbusAddressInt", "ErrModbusAddressLink", "ErrModbusCom",
     "ErrModbusFail", "ErrModbusNotNumber", "ErrModbusRange", "ErrMolePercent", "ErrMovingAverageCount", "ErrPass", "ErrPassNoID",
@@ -115,6 +115,7 @@ const std::map<QString, QStringList> formattedTexts = {
     {"ErrSystemSerialRange", {"%s"}},
     {"WarnFieldsLeftOut", {"%s"}},
     {"ErrCommandLost", {"%s"}},
+    {"ErrExtH2NotNumber", {"%s"}},
 };
 
 const QStringList languageNames = {"", "English", "German", "Chinese"};
@@ -180,7 +181,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 345);
+        QCOMPARE(lookedUpKeywords.size(), 346);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -281,7 +282,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 350);
+        QCOMPARE(int(table->rows.size()), 351);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

@@ -53,4 +53,18 @@ inline QObject* findByTitle(QAccessibleInterface* root, const QString& title)
     return found ? found->object() : nullptr;
 }
 
+// The widget of the given role named `title`: an edit line takes its name from its title label,
+// which carries the same name and comes first.
+inline QObject* findByTitle(QAccessibleInterface* root, const QString& title, QAccessible::Role role)
+{
+    if (!root)
+        return nullptr;
+    if (root->role() == role && root->text(QAccessible::Name) == title)
+        return root->object();
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QObject* found = findByTitle(root->child(i), title, role))
+            return found;
+    return nullptr;
+}
+
 }  // namespace testsupport
