@@ -449,7 +449,7 @@ std::optional<QString> Client::get_log_file_name() const
     return log_file;
 }
 
-void Client::set_log_file_name(const QString& value)
+void Client::set_log_file_name(const std::optional<QString>& value)
 {
     std::lock_guard<std::mutex> guard(log_name_lock);
     log_file = value;
