@@ -2,6 +2,7 @@
 #include "CredentialStore.h"
 #include "LoginSession.h"
 #include "PollingThread.h"
+#include "Validation.h"
 
 #include <QMainWindow>
 #include <QPalette>
@@ -35,6 +36,7 @@ struct SessionDurations {
     // How long closing waits for the credential store to keep the passwords: a healthy store
     // answers in milliseconds, a locked one perhaps never, and the window should be gone within 1 s.
     std::chrono::milliseconds credentialWriteBound{800};
+    ValidationTiming validation;
 };
 
 // The main window: owns the client, the connection panel, the six tab pages, the console
@@ -68,7 +70,7 @@ public:
     Menu* menu = nullptr;
     OutputNumerical* outputNumerical = nullptr;
     PlaceholderPage* inputPage = nullptr;
-    PlaceholderPage* validation = nullptr;
+    Validation* validation = nullptr;
     PlaceholderPage* infopage = nullptr;
     InMain* onMainThread = nullptr;
     CheckID* check_ID = nullptr;
