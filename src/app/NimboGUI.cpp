@@ -13,10 +13,10 @@
 #include "Logos.h"
 #include "Menu.h"
 #include "OutputNumerical.h"
-#include "PlaceholderPage.h"
 #include "RenderedImage.h"
 #include "SettingsKeys.h"
 #include "TextRedirecor.h"
+#include "Validation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -138,7 +138,8 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     outputNumerical = new OutputNumerical(client, *connectionFrame, nullptr, durations.polling);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical, &OutputNumerical::updateLoginInfo);
     inputPage = new InputPage(client, *connectionFrame, nullptr, durations.polling);
-    validation = new PlaceholderPage("Validation", "validationPage");
+    validation = new Validation(client, *connectionFrame, nullptr, durations.validation);
+    connect(validation, &Validation::validationSignal, this, &NimboGUI::activate_tabs);
     infopage = new InfoPage(client, *connectionFrame);
 
     buildTabs();
@@ -146,6 +147,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     outputNumerical->set_windows_instances(menu, loginpage, validation, infopage);
     menu->set_windows_instances(outputNumerical, loginpage, validation, infopage);
     infopage->set_windows_instances(loginpage, menu, validation, outputNumerical);
+    validation->set_windows_instances(menu, loginpage, outputNumerical, infopage);
 
     onMainThread = new InMain(this);
     redirector_ = std::make_unique<TextRedirecor>(menu->debugOutput, onMainThread);
@@ -192,6 +194,9 @@ NimboGUI::~NimboGUI()
         check_ID->shutdown();
         check_ID->wait();
     }
+    // Before the link goes: the device must not keep outputting its validation values.
+    if (validation)
+        validation->stop_for_close();
     // A window destroyed without being closed still ends the session with the link open, so the
     // login registers are cleared.
     if (connectionFrame
@@ -318,6 +323,8 @@ void NimboGUI::saveSettings()
 void NimboGUI::closeEvent(QCloseEvent* event)
 {
     saveSettings();
+    // A validation run ends with the device's output switched off and the logging given back.
+    validation->stop_for_close();
     // Ends the login while the link is still open, so no password stays in the device.
     connectionFrame->logout();
     // The polling ends with the window: nothing may touch the bus once the close has begun.

@@ -2,6 +2,7 @@
 #include "CredentialStore.h"
 #include "LoginSession.h"
 #include "PollingThread.h"
+#include "Validation.h"
 
 #include <QMainWindow>
 #include <QPalette>
@@ -23,7 +24,6 @@ class LoginPage;
 class Logos;
 class Menu;
 class OutputNumerical;
-class PlaceholderPage;
 class QApplication;
 class QTabWidget;
 class TextRedirecor;
@@ -37,6 +37,7 @@ struct SessionDurations {
     // How long closing waits for the credential store to keep the passwords: a healthy store
     // answers in milliseconds, a locked one perhaps never, and the window should be gone within 1 s.
     std::chrono::milliseconds credentialWriteBound{800};
+    ValidationTiming validation;
 };
 
 // The main window: owns the client, the connection panel, the six tab pages, the console
@@ -70,7 +71,7 @@ public:
     Menu* menu = nullptr;
     OutputNumerical* outputNumerical = nullptr;
     InputPage* inputPage = nullptr;
-    PlaceholderPage* validation = nullptr;
+    Validation* validation = nullptr;
     InfoPage* infopage = nullptr;
     InMain* onMainThread = nullptr;
     CheckID* check_ID = nullptr;

@@ -349,9 +349,12 @@ MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime)
         std::lock_guard<std::mutex> guard(buffer_lock);
         data = buffer_data;
     }
+    // The flag first: whoever changes the file, format or period switches logging on last, so a
+    // tick that sees it on sees those settings complete.
+    const bool logging = get_is_logging();
     const std::optional<QString> file = get_log_file_name();
     const bool usable = !data.DataDict.empty() && !data.ParamDict.empty();
-    if (get_password_OK() && get_is_logging() && usable && file) {
+    if (logging && get_password_OK() && usable && file) {
         LogWriter::Settings settings;
         settings.log_file = *file;
         settings.comma_period = get_log_format();
@@ -359,7 +362,7 @@ MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime)
         settings.validation_running = get_validation_running();
         logWriter_.tick(data, GUI_datetime, settings);
     } else {
-        logWriter_.reset_averaging();
+        logWriter_.pause();
     }
     front_action();
     return data;
@@ -449,7 +452,7 @@ std::optional<QString> Client::get_log_file_name() const
     return log_file;
 }
 
-void Client::set_log_file_name(const QString& value)
+void Client::set_log_file_name(const std::optional<QString>& value)
 {
     std::lock_guard<std::mutex> guard(log_name_lock);
     log_file = value;

@@ -197,7 +197,8 @@ public:
     bool get_sensor_boosting() const;
     void set_sensor_boosting(bool value);
     std::optional<QString> get_log_file_name() const;
-    void set_log_file_name(const QString& value);
+    // No value: no file chosen (what a run borrowing the settings gives back when none was).
+    void set_log_file_name(const std::optional<QString>& value);
     bool get_log_format() const;
     void set_log_format(bool comma);
     int get_log_granularity() const;
@@ -215,6 +216,9 @@ public:
     CommandResult apply_inputs();
     CommandResult set_DAC_calibration(int min_DAC, int max_DAC);
     CommandResult set_DAC_test_code(int code_DAC, bool enable = true);
+    // Switches the device's output of normalized viscosity and thermal conductivity on or off.
+    // The three writes go out whatever the responses; nothing is printed.
+    CommandResult set_validation_output(bool on);
 
     // --- Boost ---------------------------------------------------------------------------------
     static constexpr std::chrono::seconds boost_duration{300};

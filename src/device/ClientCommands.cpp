@@ -324,6 +324,17 @@ CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
     return result;
 }
 
+CommandResult Client::set_validation_output(bool on)
+{
+    if (!connected)
+        return CommandResult::NotConnected;
+    std::lock_guard<std::mutex> bus(lock);
+    openWindow();
+    write(RegisterMap::validationOutput, std::array<uint16_t, 1>{uint16_t(on ? 1 : 0)});
+    closeWindow();
+    return CommandResult::Sent;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Staging
 

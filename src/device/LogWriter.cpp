@@ -53,6 +53,14 @@ void LogWriter::reset_averaging()
     first_log = true;
 }
 
+void LogWriter::pause()
+{
+    reset_averaging();
+    // Counted per recording, not per mode: a second validation run in one session must not write
+    // its unsettled first rows because the first run left the count high.
+    skip_validation_counter = 0;
+}
+
 void LogWriter::tick(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings)
 {
     if (settings.validation_running) {

@@ -32,8 +32,11 @@ public:
     // One tick with logging on: the sample joins the period (or, in validation mode, is a row of
     // its own), then the queue is written as far as the files allow.
     void tick(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings);
-    // A tick with logging off or no usable data: the period starts afresh; the queue stays.
+    // The averaging state back to a fresh period.
     void reset_averaging();
+    // A tick with logging off or no usable data: the period starts afresh and a validation
+    // recording that begins later skips its first rows again; the queue stays.
+    void pause();
     // Writes what is queued; false when a row is still waiting.
     bool write_queue();
 

@@ -10,6 +10,7 @@ namespace RegisterMap {
 // Holding registers (function 3 to read, function 16 to write).
 inline constexpr int modbusAddress = 49;       // the device's own address; the login's presence probe
 inline constexpr int passwordWindow = 100;     // level password, 3 registers, opens protected writes
+inline constexpr int validationOutput = 104;   // 1: the device outputs its validation values
 inline constexpr int interfacePassword = 106;  // 3 registers, written at login only
 inline constexpr int levelPassword = 109;      // 3 registers, written at login only
 inline constexpr int loginPasswordCount = 6;   // 106-111, cleared together after every check

@@ -1,6 +1,7 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "CredentialStore.h"
+#include "DeviceTestSupport.h"
 #include "InfoFrame.h"
 #include "InfoPage.h"
 #include "InputPage.h"
@@ -9,8 +10,10 @@
 #include "LoginPage.h"
 #include "Menu.h"
 #include "NimboGUI.h"
+#include "Validation.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,6 +244,78 @@ private slots:
         QVERIFY(window.tabs->isTabEnabled(2));
         window.activate_tabs(true);
         QVERIFY(window.tabs->isTabEnabled(1));
+    }
+
+    // A window whose validation run lasts 20 counted seconds of 20 ms; its file goes to `path`.
+    static SessionDurations shortValidation()
+    {
+        SessionDurations durations;
+        durations.validation.duration = 20;
+        durations.validation.recordingThreshold = 5;
+        durations.validation.progressPeriod = 20ms;
+        return durations;
+    }
+    static void startValidation(NimboGUI& window, const QString& path)
+    {
+        Validation* page = window.validation;
+        page->setFileChooser([path](QWidget*, const QString&, const QString&) { return path; });
+        for (QCheckBox* box : page->findChildren<QCheckBox*>())
+            if (box->parentWidget()->objectName() == "validationChecklistGroup")
+                box->setChecked(true);
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == Language::instance().translate("StartValidation"))
+                button->click();
+    }
+
+    void validationRunLocksTheSettingsTab()
+    {
+        NimboGUI window(*qApp, 1, shortValidation());
+        window.accept(3, true);
+        startValidation(window, configDir.filePath("tab.csv"));
+        QVERIFY(window.validation->running());
+        QVERIFY(!window.tabs->isTabEnabled(1));
+        QVERIFY(window.tabs->isTabEnabled(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.validation->running(), 30000);
+        QVERIFY(window.tabs->isTabEnabled(1));
+    }
+
+    // Closing the tool during a run: the device stops its validation output before the link
+    // goes, and the logging that was lent to the run is given back.
+    void closeDuringValidationSwitchesTheOutputOff()
+    {
+        std::string error;
+        auto sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(sim, error.c_str());
+        Client& client = Client::instance();
+        SessionDurations durations = shortValidation();
+        durations.validation.duration = 100000;  // outlasts the test
+        NimboGUI window(*qApp, 1, durations);
+        window.accept(3, true);
+        client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client.connected);
+        client.set_Nimbo_password(testsupport::level5());
+        const QString kept = configDir.filePath("kept.csv");
+        client.set_log_file_name(kept);
+        client.set_log_granularity(60);
+        client.set_log_format(false);
+        client.set_is_logging(true);
+        startValidation(window, configDir.filePath("closed.csv"));
+        QVERIFY(window.validation->running());
+        QCOMPARE(sim->holdingRegister(104), uint16_t(1));
+        window.close();
+        QCOMPARE(sim->holdingRegister(104), uint16_t(0));
+        bool switchedOff = false;
+        for (const auto& record : sim->writeLog())
+            switchedOff = switchedOff || (record.address == 104 && record.values == std::vector<uint16_t>{0});
+        QVERIFY(switchedOff);
+        QCOMPARE(client.get_log_file_name(), std::optional<QString>(kept));
+        QCOMPARE(client.get_log_granularity(), 60);
+        QVERIFY(!client.get_log_format());
+        QVERIFY(!client.get_validation_running());
+        QVERIFY(!client.connected);
+        client.set_is_logging(false);
+        client.set_log_format(true);
+        client.set_log_granularity(1);
     }
 
     void anotherDeviceLogsOut()

@@ -327,6 +327,26 @@ private slots:
         QCOMPARE(rows[1].split(',')[1], QString("12:00:05"));
     }
 
+    // Each validation recording skips its own first calls: a second run in the same session, with
+    // logging off in between, does not inherit the first one's count.
+    void secondValidationRecordingSkipsAgain()
+    {
+        QTemporaryDir dir;
+        LogWriter w = writer();
+        MeasurementSnapshot s = sample();
+        for (const QString& name : LogText::log_outputValuesVal)
+            s.DataDict.insert(name, 1.5);
+        for (const char* name : {"first.csv", "second.csv"}) {
+            const QString path = dir.filePath(name);
+            for (int second = 0; second < 7; ++second)
+                w.tick(s, at(clock(second)), settings(path, 1, true, true));
+            w.pause();  // a tick with logging off between the runs
+            const QStringList rows = lines(path);
+            QCOMPARE(rows.size(), 3);
+            QCOMPARE(rows[1].split(',')[1], QString("12:00:05"));
+        }
+    }
+
     // The file's path stops working for a while (a folder in its place): the rows wait, in order,
     // each with its own time, and are all written once it works again.
     void rowsWaitWhileThePathIsUnusable()
