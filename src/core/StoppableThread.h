@@ -38,7 +38,9 @@ public:
     bool isRunning() const;
 
 private:
-    mutable std::mutex lock_;  // guards ended_ and the sleeps; taken alone, never with another lock
+    // Guards ended_ and the sleeps. An owner may hold a lock of its own while asking isRunning(),
+    // but nothing else is ever taken while this one is held.
+    mutable std::mutex lock_;
     std::condition_variable_any wake_;
     bool ended_ = true;
     std::stop_source stop_;
