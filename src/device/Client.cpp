@@ -92,7 +92,16 @@ void Client::set_connected(bool value)
 bool Client::wait_until_connected(std::stop_token stop)
 {
     std::unique_lock<std::mutex> guard(connection_wait_lock);
-    return connection_changed.wait(guard, stop, [this] { return connected.load(); });
+    ++connection_waiters_;
+    const bool connectedNow = connection_changed.wait(guard, stop, [this] { return connected.load(); });
+    --connection_waiters_;
+    return connectedNow;
+}
+
+int Client::connection_waiters() const
+{
+    std::lock_guard<std::mutex> guard(connection_wait_lock);
+    return connection_waiters_;
 }
 
 void Client::forget_device()

@@ -105,6 +105,8 @@ public:
     // Blocks until the client is connected (true) or `stop` is requested (false): the polling
     // threads sleep here rather than waking each second with nothing to poll.
     bool wait_until_connected(std::stop_token stop);
+    // How many threads wait in wait_until_connected now: lets a test see the threads asleep.
+    int connection_waiters() const;
 
     QString get_port() const;
     int get_baudrate() const { return baudrate_.load(); }
@@ -291,7 +293,8 @@ private:
 
     // Field locks, each guarding the fields listed after it.
     mutable std::mutex connection_lock;  // port_
-    std::mutex connection_wait_lock;  // orders `connected` changes with the waits for them
+    mutable std::mutex connection_wait_lock;  // orders `connected` changes with the waits; connection_waiters_
+    int connection_waiters_ = 0;
     std::condition_variable_any connection_changed;
     QString port_;
     std::atomic<int> baudrate_{19200};

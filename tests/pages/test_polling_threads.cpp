@@ -220,7 +220,8 @@ private slots:
         connect(&downloader, &dataDownloader::stale_data_signal, &receiver, [&] { ++failures; });
         provider.start();
         downloader.start();
-        QTest::qWait(int(4 * fast.period.count()));  // a window in which no cycle may run
+        // Both asleep in the wait for a connection, not cycling.
+        QTRY_COMPARE_WITH_TIMEOUT(client->connection_waiters(), 2, 30000);
         deliverQueuedSignals();
         QCOMPARE(provider.cycles(), 0);
         QCOMPARE(downloader.cycles(), 0);
