@@ -137,16 +137,25 @@ void LoginSession::startSearch()
     state_ = State::Searching;
     auto* search = new ModbusAddressThread(client_, this);
     search_ = search;
-    connect(search, &ModbusAddressThread::modbus_text_signal, this, [this, search](const QString& text) {
-        if (search == search_)
-            emit searchProgress(text);
-    });
+    // Queued by name, not left to Qt to find out at the first report: Qt then works out the
+    // argument types at connect time here, instead of in the search thread at its first report
+    // into memory this thread frees at the disconnect, a hand-over the race detector cannot see.
+    connect(
+        search, &ModbusAddressThread::modbus_text_signal, this,
+        [this, search] {
+            if (search == search_)
+                emit searchProgress(search->progressText());
+        },
+        Qt::QueuedConnection);
     // Only the search of the running attempt may go on to the passwords: a report that arrives
     // after a cancel belongs to a connection that is already closed.
-    connect(search, &ModbusAddressThread::modbus_address_signal, this, [this, search](int address) {
-        if (search == search_)
-            searchEnded(address, search->connectionLost());
-    });
+    connect(
+        search, &ModbusAddressThread::modbus_address_signal, this,
+        [this, search](int address) {
+            if (search == search_)
+                searchEnded(address, search->connectionLost());
+        },
+        Qt::QueuedConnection);
     connect(search, &ModbusAddressThread::finished, search, &QObject::deleteLater);
     emit searchStarted();
     search->start();

@@ -40,6 +40,12 @@ int ModbusAddressThread::lost(const QString& error)
     return -1;
 }
 
+QString ModbusAddressThread::progressText() const
+{
+    std::lock_guard<std::mutex> guard(progressMutex);
+    return QString(progress.constData(), progress.size());
+}
+
 int ModbusAddressThread::search()
 {
     using Outcome = Client::ProbeOutcome;
@@ -57,9 +63,13 @@ int ModbusAddressThread::search()
         // The library cannot send to an address the link does not carry; asking would fail at once.
         if (!Client::unit_usable(address, tcp))
             continue;
-        const QString progress = text("WarnModbus", {QString::number(user_address), QString::number(address)});
-        custom_print(progress);
-        emit modbus_text_signal(progress);
+        const QString message = text("WarnModbus", {QString::number(user_address), QString::number(address)});
+        custom_print(message);
+        {
+            std::lock_guard<std::mutex> guard(progressMutex);
+            progress = message;
+        }
+        emit modbus_text_signal(message);
         const Client::Probe probe = client.probe_address(address);
         if (probe.outcome == Outcome::Answered) {
             custom_print(text("InfoModbus", {QString::number(address)}));

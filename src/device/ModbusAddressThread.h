@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 class Client;
@@ -27,6 +28,11 @@ public:
     // True when the search ended because the connection itself was gone, not for want of an
     // answer; the open connection is then of no use to the next attempt.
     bool connectionLost() const { return connection_lost; }
+    // Any thread: a copy of the last progress text that shares no memory with the search thread.
+    // A receiver on another thread reads the text here rather than from the signal's copy: that
+    // copy reaches it through Qt's event queue, whose lock the race detector cannot see, and its
+    // memory would be released by both threads in an order the detector cannot see either.
+    QString progressText() const;
 
 signals:
     void modbus_text_signal(const QString& text);
@@ -45,5 +51,7 @@ private:
     std::atomic<bool> cancel{false};
     std::atomic<bool> connection_lost{false};
     std::atomic<bool> running_{false};
+    mutable std::mutex progressMutex;
+    QString progress;  // guarded by progressMutex
     std::thread thread_;
 };

@@ -90,7 +90,13 @@ private:
 
 COMPortThread::COMPortThread(QObject* parent, Options options) : QThread(parent), options_(std::move(options)) { }
 
-COMPortThread::~COMPortThread() { stop(); }
+COMPortThread::~COMPortThread()
+{
+    stop();
+    // Orders the last report before the list is freed: the race detector cannot see the end of a
+    // QThread that stop() waited for.
+    std::lock_guard<std::mutex> guard(reportMutex);
+}
 
 std::function<QStringList()> COMPortThread::kernelTtyNames()
 {
@@ -159,12 +165,34 @@ void COMPortThread::deviceChanged()
 
 void COMPortThread::rescan()
 {
-    const ComPortList ports = options_.list();
+    ComPortList ports = options_.list();
     QStringList texts = sortedTexts(ports);
     if (texts == knownTexts || !running)
         return;
     knownTexts = std::move(texts);
-    emit COM_signal(ports);
+    report(std::move(ports));
+}
+
+void COMPortThread::report(ComPortList ports)
+{
+    ComPortList signalled;
+    {
+        std::lock_guard<std::mutex> guard(reportMutex);
+        reported = std::move(ports);
+        signalled = reported;
+    }
+    emit COM_signal(signalled);
+}
+
+ComPortList COMPortThread::reportedPorts() const
+{
+    const auto ownCopy = [](const QString& text) { return QString(text.constData(), text.size()); };
+    ComPortList copy;
+    std::lock_guard<std::mutex> guard(reportMutex);
+    copy.reserve(reported.size());
+    for (const ComPort& port : reported)
+        copy.append({ownCopy(port.name), ownCopy(port.description)});
+    return copy;
 }
 
 void COMPortThread::run()

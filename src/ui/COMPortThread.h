@@ -52,6 +52,14 @@ public:
     // True while the running watch gets device events from udev (Linux).
     bool usesUdev() const { return udevActive; }
 
+    // Any thread: remembers the ports as the last reported list and emits COM_signal with them.
+    void report(ComPortList ports);
+    // Any thread: a copy of the last reported list that shares no memory with the watch thread.
+    // A receiver on another thread reads the list here rather than from the signal's copy: that
+    // copy reaches it through Qt's event queue, whose lock the race detector cannot see, and its
+    // memory would be released by both threads in an order the detector cannot see either.
+    ComPortList reportedPorts() const;
+
     static ComPortList listPorts();
     // The entries of /sys/class/tty on Linux; elsewhere none.
     static std::function<QStringList()> kernelTtyNames();
@@ -72,6 +80,9 @@ private:
     QStringList knownDeviceNames;  // likewise
     std::atomic<bool> running{false};
     std::atomic<bool> udevActive{false};
+    // Never held together with contextMutex.
+    mutable std::mutex reportMutex;
+    ComPortList reported;
     std::mutex contextMutex;
     QObject* context = nullptr;                                // lives in the watch thread while it runs
     QTimer* settleTimer = nullptr;                             // the watch thread's own

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 // One serial port as the platform lists it.
@@ -11,5 +12,8 @@ struct ComPort {
     QString text() const { return name + QStringLiteral(" : ") + description; }
     bool operator==(const ComPort&) const = default;
 };
+
+// Declared so a queued connection knows the list's type when it is made.
+Q_DECLARE_METATYPE(ComPort)
 
 using ComPortList = QList<ComPort>;

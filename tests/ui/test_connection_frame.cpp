@@ -633,7 +633,7 @@ private slots:
         const ComPortList plugged = {{"ttyNIMBO7", "USB adapter"}};
         // The watch's report crosses from its own thread.
         std::unique_ptr<QThread> reporter(
-            QThread::create([&frame, plugged] { emit frame.com_port_thread->COM_signal(plugged); }));
+            QThread::create([&frame, plugged] { frame.com_port_thread->report(plugged); }));
         reporter->start();
         reporter->wait();
         QTRY_COMPARE(frame.comports, plugged);
