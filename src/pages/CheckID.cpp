@@ -52,7 +52,9 @@ void CheckID::run()
     if (!thread_.sleep_for(startDelay_))
         return;
     while (keepWatching()) {
-        if (!outputNumerical_.get_password_OK_for_Zel_ID()) {
+        const bool sameDevice = outputNumerical_.get_password_OK_for_Zel_ID();
+        ++checks_;
+        if (!sameDevice) {
             emit my_signal(false);
             running = false;
         }

@@ -32,6 +32,8 @@ public:
     bool isRunning() const;
     // Waits for the thread to end, at most until `deadline`; false when it still runs then.
     bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // How often the output page has been asked since the watch was made.
+    int checks() const { return checks_; }
 
 signals:
     void my_signal(bool sameDevice);
@@ -43,6 +45,7 @@ private:
     const OutputNumerical& outputNumerical_;
     const Duration startDelay_;
     const Duration checkPeriod_;
+    std::atomic<int> checks_{0};
     // Guards ending_ and orders `running` with it. Taken before the thread's own lock (isRunning),
     // never while that one is held.
     std::mutex watchMutex_;

@@ -34,7 +34,7 @@ private slots:
         CheckID watch(*page, nullptr, 100ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
         watch.startWatch();
-        QTest::qWait(400);  // a window in which nothing may happen
+        QTRY_VERIFY_WITH_TIMEOUT(watch.checks() >= 5, 30000);  // asked several times, never told
         QCOMPARE(spy.count(), 0);
         QVERIFY(watch.isRunning());
     }

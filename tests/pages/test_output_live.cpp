@@ -86,7 +86,8 @@ private slots:
     {
         QVERIFY(sim->command("silent on"));
         login();
-        QTest::qWait(1000);  // several polls in which nothing may be shown
+        // Several polls that found the device silent, in which nothing may be shown.
+        QTRY_VERIFY_WITH_TIMEOUT(client->stale_counter >= 3, 30000);
         QCOMPARE(value("Hs"), QString("0"));
         QCOMPARE(param("QuillonNimboSerialNumber"), QString("0"));
         QVERIFY(sim->command("silent off"));
