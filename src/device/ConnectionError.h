@@ -7,4 +7,8 @@
 class ConnectionError : public std::runtime_error {
 public:
     explicit ConnectionError(const std::string& what) : std::runtime_error(what) { }
+
+    // Tells the user that a command lost the link ("ErrCommandLost" with the reason); the polling
+    // thread ends the login on the same lost link.
+    void printCommandLost() const;
 };

@@ -42,12 +42,6 @@ std::optional<long long> digitsValue(const QString& text)
 
 bool inRange(long long code) { return code >= 0 && code <= highestCode; }
 
-// The link went while a command held the bus; the polling thread ends the login.
-void printLostLink(const ConnectionError& lost)
-{
-    custom_print(PlaceholderText::fill(translated("ErrCommandLost"), {QString::fromStdString(lost.what())}));
-}
-
 QWidget* under(QWidget* top, QWidget* bottom, QWidget* parent)
 {
     auto* cell = new QWidget(parent);
@@ -159,7 +153,7 @@ void AnalogCalib::on_CalibButton_clicked()
         const BusyCursor busy;
         client_.set_DAC_calibration(int(*low), int(*high));
     } catch (const ConnectionError& lost) {
-        printLostLink(lost);
+        lost.printCommandLost();
     }
 }
 
@@ -197,7 +191,7 @@ void AnalogCalib::on_TestButton_clicked()
         if (client_.set_DAC_test_code(*code, true) == CommandResult::Sent)
             drivenCode_ = *code;
     } catch (const ConnectionError& lost) {
-        printLostLink(lost);
+        lost.printCommandLost();
     }
 }
 
@@ -230,7 +224,7 @@ void AnalogCalib::on_overrideButton_clicked()
             client_.set_DAC_test_code(code, false);
         }
     } catch (const ConnectionError& lost) {
-        printLostLink(lost);
+        lost.printCommandLost();
     }
 }
 

@@ -275,8 +275,7 @@ void CalibrationProcedure::on_startButton_clicked()
         const BusyCursor busy;
         result = procedure_.command(client_, gas);
     } catch (const ConnectionError& lost) {
-        // The polling thread ends the login on the same lost link.
-        custom_print(PlaceholderText::fill(translated("ErrCommandLost"), {QString::fromStdString(lost.what())}));
+        lost.printCommandLost();
     }
     commandSent_ = result == CommandResult::Sent;
     // The device gets the full delay after the command, not after the press.

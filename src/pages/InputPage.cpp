@@ -134,7 +134,7 @@ void InputPage::on_applyButton_clicked()
         const BusyCursor busy;
         client.apply_inputs();
     } catch (const ConnectionError& lost) {
-        custom_print(PlaceholderText::fill(langua.translate("ErrCommandLost"), {QString::fromStdString(lost.what())}));
+        lost.printCommandLost();
     }
 }
 

@@ -110,12 +110,6 @@ void retitle(DropDownLabel* field, const char* keyword)
     field->label->setText(translated(keyword));
     field->dropDown->setAccessibleDescription(field->label->text());
 }
-
-// The link went while a command held the bus; the polling thread ends the login.
-void printLostLink(const ConnectionError& lost)
-{
-    custom_print(translated("ErrCommandLost", {QString::fromStdString(lost.what())}));
-}
 }  // namespace
 
 SetupFrame::SetupFrame(Client& client, ConnectionFrame& connectionFrame, QWidget* parent, Timing timing)
@@ -635,14 +629,14 @@ void SetupFrame::runCommands(bool writeTime)
         try {
             client_.setTime(*time_to_set);
         } catch (const ConnectionError& lost) {
-            printLostLink(lost);
+            lost.printCommandLost();
         }
     }
     try {
         if (client_.apply_config() == CommandResult::EncodingFailed)
             print("ErrEncodeConfig");
     } catch (const ConnectionError& lost) {
-        printLostLink(lost);
+        lost.printCommandLost();
     }
 }
 
