@@ -270,12 +270,17 @@ CommandResult Client::apply_inputs()
     const std::array<std::pair<int, double>, 3> inputs{{{RegisterMap::ExtH2WIS, applyInputs_dict.ExtH2WIS},
                                                         {RegisterMap::ExtH2HHV, applyInputs_dict.ExtH2HHV},
                                                         {RegisterMap::ExtH2Den, applyInputs_dict.ExtH2Den}}};
-    for (const auto& [address, value] : inputs) {
-        const auto words = holdingReal(value);
+    // All three are encoded before the first write: a value that cannot be sent must not leave
+    // the device with some inputs new and some old.
+    std::array<std::array<uint16_t, 2>, 3> encoded{};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const auto words = holdingReal(inputs[i].second);
         if (!words)
             return CommandResult::EncodingFailed;
-        write(address, *words);
+        encoded[i] = *words;
     }
+    for (size_t i = 0; i < inputs.size(); ++i)
+        write(inputs[i].first, encoded[i]);
     return CommandResult::Sent;
 }
 

@@ -254,6 +254,9 @@ private slots:
         sim->clearWriteLog();
         QCOMPARE(client->set_DAC_test_code(70000, true), CommandResult::EncodingFailed);
         QCOMPARE(client->set_DAC_calibration(800, -1), CommandResult::EncodingFailed);
+        // The inputs go out all three or not at all: the last one cannot be encoded.
+        QVERIFY(client->setExtH2("1", "2", "1e39"));
+        QCOMPARE(client->apply_inputs(), CommandResult::EncodingFailed);
         QCOMPARE(writes(), Writes{});
     }
 
