@@ -392,7 +392,12 @@ private slots:
     {
         form->update_settings_fields(device);
         apply();
-        QVERIFY(pickItem(form->refConditionDropDownLabel, 3));
+        // Chosen with the keyboard: a popup would run the event loop, and a busy machine could
+        // let the short lock end before the choice.
+        QComboBox* conditions = form->refConditionDropDownLabel->dropDown;
+        QVERIFY(conditions->currentIndex() != 3);
+        while (conditions->currentIndex() != 3)
+            QTest::keyClick(conditions, conditions->currentIndex() < 3 ? Qt::Key_Down : Qt::Key_Up);
         QVERIFY(!form->applyButton->isEnabled());
         QCOMPARE(form->applyButton->text(), text("ApplyingChanges"));
         QTRY_VERIFY(form->applyButton->isEnabled());
