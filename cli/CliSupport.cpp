@@ -72,24 +72,22 @@ bool sleepUntil(Clock::time_point deadline, const std::atomic<bool>& stop)
     return !stop && !interrupted;
 }
 
-QString where(const PollOptions& options)
-{
-    return options.useTcp() ? options.tcpHost + ":" + options.tcpPort : options.rtuDevice;
-}
+QString where(const PollOptions& options) { return options.link.where(); }
 
 bool connect(Client& client, const PollOptions& options)
 {
-    if (options.useTcp()) {
-        client.unit = options.unit;
-        client.connect_tcp(options.tcpHost, options.tcpPort);
+    const LinkArguments& link = options.link;
+    if (link.useTcp()) {
+        client.unit = link.unit();
+        client.connect_tcp(link.host(), link.tcpPort());
     } else {
-        client.connect(options.unit, options.rtuDevice);
+        client.connect(link.unit(), link.device());
     }
     if (!client.connected) {
         std::cerr << "nimbo-cli: cannot connect to " << where(options).toStdString() << '\n';
         return false;
     }
-    if (!options.useTcp())
+    if (!link.useTcp())
         client.flush();  // bytes left on the line from before
     return true;
 }

@@ -8,6 +8,7 @@
 #include "LogOptions.h"
 #include "PollOptions.h"
 #include "SnapshotJson.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -52,9 +53,12 @@ int runPoll(Client& client, const PollOptions& options)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    cli::routeConsoleToStandardError();
-
     const QStringList arguments = app.arguments().mid(1);
+    if (arguments == QStringList{"--version"}) {
+        std::cout << Version::text("nimbo-cli").toStdString() << '\n';
+        return 0;
+    }
+    cli::routeConsoleToStandardError();
     const bool log = !arguments.isEmpty() && arguments.first() == "log";
     QString error;
     std::optional<PollOptions> pollOptions;
@@ -66,7 +70,8 @@ int main(int argc, char** argv)
     if (!pollOptions && !logOptions) {
         const bool poll = !arguments.isEmpty() && arguments.first() == "poll";
         std::cerr << "nimbo-cli: " << error.toStdString() << '\n'
-                  << (log ? LogOptions::usage() : PollOptions::usage()) << (log || poll ? "" : LogOptions::usage());
+                  << (log ? LogOptions::usage() : PollOptions::usage()) << (log || poll ? "" : LogOptions::usage())
+                  << (log || poll ? "" : "usage: nimbo-cli --version\n");
         return 2;
     }
     const PollOptions& connection = log ? logOptions->connection : *pollOptions;

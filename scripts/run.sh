@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tool and starts it, with the sensor simulator running in
-# the background as the default device (Modbus TCP on 127.0.0.1:1502, address 18).
+# the background as the default device (Modbus TCP on 127.0.0.1:1502, address 18), whose link
+# the tool is started with, so that only the passwords are left to type.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,7 +16,7 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/1502) 2>/dev/null; then
 fi
 cat <<MSG
 Simulated sensor: Modbus TCP 127.0.0.1, port 1502, Modbus address 18 (log: /tmp/nimbo-sim.log).
-Log in on the Login tab with connection type TCP and the simulator's default passwords
-listed in README.md.
+The Login tab is filled in with it: type the simulator's interface and level passwords
+(listed in README.md) and press Login.
 MSG
-build/bin/nimbo
+build/bin/nimbo --tcp 127.0.0.1:1502 --unit 18

@@ -59,6 +59,7 @@ Testing:
   --log-writes FILE       write every write request to FILE as JSON lines (FILE is
                           replaced at start)
   --fault COMMAND         run a control command at start, e.g. --fault "latency 200"
+  --version               print the version and exit
   -h, --help              show this text and exit
 
 Control commands, one per line on standard input ("quit" ends the simulator):
@@ -166,6 +167,10 @@ ParsedArguments SimulatorArguments::parse(const std::vector<std::string>& argume
         const std::string& name = arguments[i];
         if (name == "-h" || name == "--help") {
             result.help = true;
+            return result;
+        }
+        if (name == "--version") {
+            result.version = true;
             return result;
         }
         if (name == "--pace-rtu") {

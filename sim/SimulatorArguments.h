@@ -11,6 +11,7 @@ namespace nimbo::sim {
 struct ParsedArguments {
     SimulatorOptions options;
     bool help = false;
+    bool version = false;
     std::string error;  // non-empty: wrong or missing arguments
 };
 

@@ -1,6 +1,7 @@
 // nimbo-sim: the simulated sensor as a program, with the control channel on standard input.
 #include "Simulator.h"
 #include "SimulatorArguments.h"
+#include "Version.h"
 
 #include <csignal>
 #include <iostream>
@@ -18,17 +19,21 @@ int main(int argc, char* argv[])
         std::cout << SimulatorArguments::usage();
         return 0;
     }
+    if (parsed.version) {
+        std::cout << Version::text("nimbo-sim").toStdString() << '\n';
+        return 0;
+    }
     if (!parsed.error.empty()) {
         std::cerr << "nimbo-sim: " << parsed.error << "\n\n" << SimulatorArguments::usage();
         return 2;
     }
 
     // Termination signals are taken by sigwait below, so every thread must leave them blocked.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Simulator simulator(parsed.options);
     std::string error;
@@ -62,7 +67,7 @@ int main(int argc, char* argv[])
     }).detach();
 
     int received = 0;
-    sigwait(&signals, &received);
+    sigwait(&stopSignals, &received);
     simulator.stop();
     return 0;
 }

@@ -343,8 +343,33 @@ void ConnectionFrame::OnPasswordReturnPressed()
     on_loginButton_clicked();
 }
 
+void ConnectionFrame::prefill(const LinkArguments& link)
+{
+    if (link.type() != LinkArguments::Type::None) {
+        const int type = link.useTcp() ? tcpType : serialType;
+        language().current_connection_type = type;
+        ConnectionTypeDropDownLabel->dropDown->setCurrentIndex(type - 1);
+        applyConnectionType();
+    }
+    if (link.useTcp()) {
+        ipAddressTextBox->lineEdit->setText(link.host());
+        tcpPortTextBox->lineEdit->setText(link.tcpPort());
+    } else if (link.type() == LinkArguments::Type::Rtu) {
+        prefilledPort_ = link.device();
+        PortsDropDownLabel->dropDown->setEditText(prefilledPort_);
+    }
+    if (link.unitGiven()) {
+        unitTextBox->lineEdit->setText(QString::number(link.unit()));
+        // A TCP login probes the client's address first, not the (hidden) address box.
+        client.unit = link.unit();
+    }
+}
+
 void ConnectionFrame::update_COM_ports(const ComPortList& ports)
 {
+    // A device from the command line stays in the field while nobody chose another one.
+    const bool keepPrefilled =
+        !prefilledPort_.isEmpty() && PortsDropDownLabel->dropDown->currentText().trimmed() == prefilledPort_;
     comports = ports;
     QComboBox* dropDown = PortsDropDownLabel->dropDown;
     dropDown->clear();
@@ -352,4 +377,6 @@ void ConnectionFrame::update_COM_ports(const ComPortList& ports)
     for (const ComPort& port : comports)
         dropDown->addItem(port.text());
     dropDown->setCurrentIndex(0);
+    if (keepPrefilled)
+        dropDown->setEditText(prefilledPort_);
 }

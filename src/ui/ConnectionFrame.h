@@ -1,6 +1,7 @@
 #pragma once
 #include "Client.h"
 #include "ComPort.h"
+#include "LinkArguments.h"
 #include "LoginSession.h"
 #include "SettingsSnapshot.h"
 
@@ -31,6 +32,10 @@ public:
     // Ends whatever there is, an attempt or a login, for every reason (the user, a lost link,
     // stale data, another device, the window closing); a non-empty message is shown.
     void logout(const QString& message = {});
+
+    // Fills in the link given on the command line: connection type, IP address and TCP port or
+    // the serial device, and the Modbus address. It does not log in; the passwords are typed.
+    void prefill(const LinkArguments& link);
 
     const LoginSession& session() const { return session_; }
 
@@ -79,4 +84,5 @@ private:
     QString serialPortName(bool& valid) const;
 
     LoginSession session_;
+    QString prefilledPort_;  // the serial device given on the command line, kept over port list updates
 };
