@@ -60,6 +60,7 @@ struct Simulator::Impl {
     std::set<int> exceptionBlocks;
     std::atomic<bool> silent{false};
     std::atomic<int> latencyMs{0};
+    std::atomic<long long> requestsReceived{0};
     std::atomic<int> unit;
     std::unique_ptr<ModbusServer> server;
     std::thread thread;
@@ -68,6 +69,7 @@ struct Simulator::Impl {
 ModbusAnswer Simulator::Impl::handle(const ModbusRequest& request, modbus_mapping_t& mapping)
 {
     ModbusAnswer answer;
+    ++requestsReceived;
     if (silent)
         return answer;
     const std::lock_guard guard(mutex);
@@ -255,6 +257,8 @@ bool Simulator::command(const std::string& line, std::string* reply)
         *reply = text;
     return ok;
 }
+
+long long Simulator::requestsReceived() const { return impl->requestsReceived; }
 
 std::vector<WriteRecord> Simulator::writeLog() const
 {

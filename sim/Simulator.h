@@ -63,6 +63,10 @@ public:
     // "calibration fail". Returns false and a reason for an unknown command.
     bool command(const std::string& line, std::string* reply = nullptr);
 
+    // Every request that reached the device so far, answered or not (silent, other address,
+    // still waiting out the latency).
+    long long requestsReceived() const;
+
     std::vector<WriteRecord> writeLog() const;
     void clearWriteLog();
     uint16_t inputRegister(int address) const;

@@ -330,6 +330,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(frame->loginButton->text(), text("InfoLoginProcess"), loginTimeoutMs);
         QPointer<ModbusAddressThread> search = frame->session().addressSearch();
         QVERIFY(search);
+        // Cancelled only once the probe has reached the device.
+        QTRY_VERIFY_WITH_TIMEOUT(simulator->requestsReceived() >= 1, loginTimeoutMs);
         // Received on this thread, as the panel receives it (a spy would record on the search's thread).
         QList<int> report;
         connect(search.data(), &ModbusAddressThread::modbus_address_signal, this,
