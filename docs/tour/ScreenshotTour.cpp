@@ -118,7 +118,6 @@ private:
         ConnectionFrame& frame = *window_.connectionFrame;
         frame.ipAddressTextBox->lineEdit->setText("127.0.0.1");
         frame.tcpPortTextBox->lineEdit->setText(QString::number(sim_.tcpPort()));
-        frame.unitTextBox->lineEdit->setText(QString::number(options_.unit));
         frame.GUIPasswordBox->lineEdit->setText(QString::fromStdString(options_.interfacePassword));
         frame.levelPasswordBox->lineEdit->setText(QString::fromStdString(levelPassword));
         show(LoginTab);
