@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build; the threaded tests also run under
-# ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh).
+# ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh). The user
+# guide's screenshot tour runs once under Xvfb, into a temp folder, to prove every page is reachable.
 # Builds use Ninja and ccache (scripts/build-env.sh); tests run in parallel, except those that
 # measure time (RUN_SERIAL in their CMakeLists).
 set -euo pipefail
@@ -36,6 +37,10 @@ stage "normal build"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=ON
 stage "normal tests"
 run_ctest build
+stage "user guide screenshots (every page reachable, into a temp folder)"
+shots=$(mktemp -d)
+bash docs/screenshots.sh build "$shots" >/dev/null
+rm -rf "$shots"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=address -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=OFF
