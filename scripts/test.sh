@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build; the threaded tests also run under
-# ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh).
+# ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh). The
+# normal build is also packaged, installed, started and removed again (scripts/package-test.sh).
 # Builds use Ninja and ccache (scripts/build-env.sh); tests run in parallel, except those that
 # measure time (RUN_SERIAL in their CMakeLists).
 set -euo pipefail
@@ -36,6 +37,8 @@ stage "normal build"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=ON
 stage "normal tests"
 run_ctest build
+stage "Debian package (install, start, remove)"
+bash scripts/package-test.sh build
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=address -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=OFF
