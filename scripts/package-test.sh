@@ -105,7 +105,9 @@ echo "== installing it"
 sed -n 's|^\.\(/[^ ]*\).*|\1|p' "$work/contents" >"$work/paths"
 : >"$work/folders-before"
 while read -r path; do
-  [[ $path == */ && -d $path ]] && stat -c '%a %U:%G %n' "${path%/}" >>"$work/folders-before"
+  if [[ $path == */ && -d $path ]]; then
+    stat -c '%a %U:%G %n' "${path%/}" >>"$work/folders-before"
+  fi
 done <"$work/paths"
 installed=yes
 DEBIAN_FRONTEND=noninteractive $sudo_cmd dpkg -i "$deb" >/dev/null
@@ -139,7 +141,8 @@ echo "== nimbo on a virtual X server"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for "$window_bound" grep -q . "$work/display" || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 /usr/bin/nimbo >"$work/nimbo.log" 2>&1 &
 nimbo_pid=$!
 # The main window: the first shown top-level window of the program's class (its title depends on
@@ -153,9 +156,9 @@ main_window() {
 }
 wait_for "$window_bound" main_window >/dev/null || { cat "$work/nimbo.log" >&2; fail "nimbo showed no main window"; }
 window=$(main_window)
-echo "main window $window: $(xwininfo -id "$window" | sed -n 's/^xwininfo: Window id: [^ ]* //p')"
-[ "$(xwininfo -id "$window" | sed -n 's/^xwininfo: Window id: [^ ]* //p')" != '"nimbo"' ] \
-  || fail "the main window has no title of its own"
+title=$(xwininfo -id "$window" | sed -n 's/^xwininfo: Window id: [^ ]* //p')
+echo "main window $window: $title"
+[ "$title" != '"nimbo"' ] || fail "the main window has no title of its own"
 # Closes it as a window manager would: WM_DELETE_WINDOW, so the window's own close runs.
 /usr/bin/python3 - "$window" <<'EOF'
 import sys
@@ -168,8 +171,19 @@ window.send_event(protocol.event.ClientMessage(window=window, client_type=protoc
 screen.flush()
 EOF
 # A process that ended but is not yet waited for is a zombie ("Z"), which kill -0 still finds.
-nimbo_ended() { [[ $(ps -o stat= -p "$nimbo_pid" 2>/dev/null || echo Z) == Z* ]]; }
-wait_for "$exit_bound" nimbo_ended || fail "nimbo did not end after its window was closed"
+nimbo_ended() {
+  local stat
+  stat=$(cat "/proc/$nimbo_pid/stat" 2>/dev/null) || return 0
+  [[ ${stat##*) } == Z* ]]  # the state follows the parenthesised program name
+}
+if ! wait_for "$exit_bound" nimbo_ended; then
+  cat "$work/nimbo.log" >&2
+  # Where it hangs, when a debugger is at hand.
+  if command -v gdb >/dev/null; then
+    gdb -p "$nimbo_pid" -batch -ex "thread apply all bt" 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
+  fi
+  fail "nimbo did not end after its window was closed"
+fi
 nimbo_status=0
 wait "$nimbo_pid" || nimbo_status=$?
 nimbo_pid=""
@@ -179,5 +193,7 @@ echo "== removing the package"
 remove_package
 while read -r path; do
   cut -d ' ' -f 3- "$work/folders-before" | grep -qxF "${path%/}" && continue
-  [ ! -e "${path%/}" ] && [ ! -L "${path%/}" ] || fail "${path%/} is left after the removal"
+  if [ -e "${path%/}" ] || [ -L "${path%/}" ]; then
+    fail "${path%/} is left after the removal"
+  fi
 done <"$work/paths"
