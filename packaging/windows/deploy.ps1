@@ -114,7 +114,7 @@ Get-ChildItem -Path $OutDir -Recurse -Include *.exe, *.dll | ForEach-Object { $q
 while ($queue.Count -gt 0) {
     $file = $queue.Dequeue()
     if (-not $seen.Add($file)) { continue }
-    foreach ($name in Get-Imports $file) {
+    foreach ($name in (Get-Imports $file)) {
         if (Test-Path (Join-Path $OutDir $name)) { continue }
         if (Test-SystemDll $name) { continue }
         $source = $DependencyDirs | ForEach-Object { Join-Path $_ $name } | Where-Object { Test-Path $_ } |
