@@ -7,6 +7,7 @@ packages=(
   qtkeychain-qt6-dev libmodbus-dev libsecret-1-0 libbenchmark-dev libudev-dev
   xvfb xauth socat mbpoll python3-pymodbus python3-serial-asyncio gnome-keyring dbus-x11
   libsecret-tools fonts-wqy-microhei clang libclang-rt-14-dev
+  dpkg-dev x11-utils python3-xlib
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build; the threaded tests also run under
 # ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh). The user
 # guide's screenshot tour runs once under Xvfb, into a temp folder, to prove every page is reachable.
+# ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh). The
+# normal build is also packaged, installed, started and removed again (scripts/package-test.sh).
 # Builds use Ninja and ccache (scripts/build-env.sh); tests run in parallel, except those that
 # measure time (RUN_SERIAL in their CMakeLists).
 set -euo pipefail
@@ -41,6 +43,8 @@ stage "user guide screenshots (every page reachable, into a temp folder)"
 shots=$(mktemp -d)
 bash docs/screenshots.sh build "$shots" >/dev/null
 rm -rf "$shots"
+stage "Debian package (install, start, remove)"
+bash scripts/package-test.sh build
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=address -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=OFF

@@ -1,5 +1,7 @@
 #include "CustomPrint.h"
 
+#include "LocalTime.h"
+
 #include <ctime>
 #include <iostream>
 #include <mutex>
@@ -14,9 +16,7 @@ std::mutex& printMutex()
 
 void custom_print(const std::string& text)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTime(std::time(nullptr));
     char stamp[16];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S : ", &local);
     const std::string line = stamp + text;

@@ -38,12 +38,16 @@ bool ModbusTransport::isConnectionError(int error)
     case ENXIO:
     case ENODEV:
     case ENOENT:
-    case ESHUTDOWN:
     case ECONNABORTED:
     case ENETDOWN:
     case ENETUNREACH:
     case EHOSTUNREACH:
+#ifdef ESHUTDOWN  // neither exists in the Windows C runtimes
+    case ESHUTDOWN:
+#endif
+#ifdef EHOSTDOWN
     case EHOSTDOWN:
+#endif
     case EACCES: return true;
     default: return false;
     }

@@ -12,8 +12,10 @@
 #include <libudev.h>
 #endif
 #ifdef Q_OS_WIN
-#include <dbt.h>
+// dbt.h uses the Windows types without including their header.
 #include <windows.h>
+
+#include <dbt.h>
 #endif
 
 namespace {
