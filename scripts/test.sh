@@ -2,9 +2,8 @@
 # Installs what is missing, then builds and runs every test twice: a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build; the threaded tests also run under
 # ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh). The user
-# guide's screenshot tour runs once under Xvfb, into a temp folder, to prove every page is reachable.
-# ThreadSanitizer, and the fuzz targets run briefly on their seed corpus (fuzz/run.sh). The
-# normal build is also packaged, installed, started and removed again (scripts/package-test.sh).
+# guide's screenshot tour runs once under Xvfb, into a temp folder, to prove every page is reachable,
+# and the normal build is packaged, installed, started and removed again (scripts/package-test.sh).
 # Builds use Ninja and ccache (scripts/build-env.sh); tests run in parallel, except those that
 # measure time (RUN_SERIAL in their CMakeLists).
 set -euo pipefail
