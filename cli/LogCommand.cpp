@@ -111,6 +111,10 @@ int runLog(Client& client, const LogOptions& options)
     client.set_log_file_name(options.file);
     client.set_log_format(!options.semicolon);
     client.set_log_granularity(options.period);
+#ifdef NIMBO_SOAK_LOG_SIZE_LIMIT
+    // The soak build rolls over within minutes, so a soak run sees several numbered files.
+    client.set_log_size_limit(NIMBO_SOAK_LOG_SIZE_LIMIT);
+#endif
     client.set_validation_running(options.connection.validation);
     // The tool logs only once its output page has confirmed the device; reading needs no login,
     // so the command line gives that permission itself.
