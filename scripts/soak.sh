@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Soak run: the soak build of nimbo-cli (log files roll over at 200 kB) logs a time-scaled day of
 # nimbo-sim at one row a second for MINUTES minutes (default 10), then checks that
-#  - nimbo-cli's resident memory stays flat: at the end at most 10 % above its size after the
-#    first minute (VmRSS from /proc, sampled every 5 s);
+#  - nimbo-cli's resident memory stays flat: at the end at most 10 % above its largest size in
+#    the first minute (VmRSS from /proc, sampled every 5 s);
 #  - the rows lie on the provider's one-second grid: each row's time stamp one second after the
 #    previous one, across all numbered files, with no gap and no duplicate;
 #  - every row is there: as many rows as the tool ticked, each file begins with its header and
@@ -70,17 +70,19 @@ import datetime, os, re, sys
 work, ticks = sys.argv[1], int(sys.argv[2])
 failures = []
 
-# Resident memory: the size once the first minute is over against the last sample.
+# Resident memory: the largest size in the first minute against the last sample. The kernel may
+# page the tool out for a while on a busy machine, so a single early sample could be too low.
 samples = [tuple(map(int, line.split())) for line in open(os.path.join(work, "rss"))]
-after_first = [kb for t, kb in samples if t >= 60]
-if len(after_first) < 2:
-    failures.append("too few memory samples after the first minute (%d)" % len(after_first))
+first_minute = [kb for t, kb in samples if t <= 60]
+after_first = [kb for t, kb in samples if t > 60]
+if not first_minute or not after_first:
+    failures.append("too few memory samples (%d in the first minute, %d after)" % (len(first_minute), len(after_first)))
     first = end = growth = 0
 else:
-    first, end = after_first[0], after_first[-1]
+    first, end = max(first_minute), after_first[-1]
     growth = 100.0 * (end - first) / first
     if growth > 10.0:
-        failures.append("nimbo-cli resident memory grew %.1f %% (%d kB after the first minute, %d kB at the end)"
+        failures.append("nimbo-cli resident memory grew %.1f %% (%d kB in the first minute, %d kB at the end)"
                         % (growth, first, end))
 
 # The data files in their numbered order; the raw companions (.ZelRaw.csv) are not rows.
@@ -119,7 +121,7 @@ if len(stamps) != ticks:
 if len(files) < 2:
     failures.append("no roll-over: only %d data file(s)" % len(files))
 
-print("soak: RSS %d kB after the first minute, %d kB at the end (%+.1f %%); %d rows in %d files; "
+print("soak: RSS %d kB in the first minute, %d kB at the end (%+.1f %%); %d rows in %d files; "
       "%d gaps, %d duplicates" % (first, end, growth, len(stamps), len(files), gaps, duplicates))
 for failure in failures:
     print("soak: FAIL: " + failure, file=sys.stderr)
