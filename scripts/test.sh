@@ -45,6 +45,14 @@ rm -rf "$shots"
 stage "Debian package (install, start, remove)"
 bash scripts/package-test.sh build
 
+# Soak: ten minutes of nimbo-cli logging nimbo-sim (scripts/soak.sh), run in the background
+# while the sanitizer trees build; its result is waited for at the end.
+stage "soak (10 min, in the background)"
+soak_log=build/soak.log
+NIMBO_BUILD_DIR=build bash scripts/soak.sh 10 >"$soak_log" 2>&1 &
+soak_pid=$!
+trap 'kill "$soak_pid" 2>/dev/null || true' EXIT
+
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=address -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=OFF
 stage "AddressSanitizer + UndefinedBehaviorSanitizer tests"
@@ -65,5 +73,12 @@ if [ -f fuzz/run.sh ]; then
   stage "fuzzing (short run on the seed corpus)"
   FUZZ_SECONDS="${FUZZ_SECONDS:-20}" bash fuzz/run.sh
 fi
+stage "soak result"
+soak_status=0
+wait "$soak_pid" || soak_status=$?
+trap - EXIT
+cat "$soak_log"
+[ "$soak_status" = 0 ] || { echo "soak failed (status $soak_status)"; exit 1; }
+
 stage ""
 command -v ccache >/dev/null && ccache --show-stats | sed -n '1,12p'

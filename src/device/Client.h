@@ -171,6 +171,8 @@ public:
     bool write_log_queue() { return logWriter_.write_queue(); }
     // The data file the log writer wrote last (empty before its first write). Provider thread.
     QString log_file_written() const { return logWriter_.filename(); }
+    // Lowers the log files' size limit; for tests and the soak build only. Provider thread.
+    void set_log_size_limit(qint64 bytes) { logWriter_.set_size_limit(bytes); }
 
     std::atomic<int> stale_counter{0};
     std::atomic<bool> settings_refreshed{false};
@@ -292,7 +294,7 @@ private:
     const QStringList hardwareModelNames_;                                // translated once, at construction
 
     // Field locks, each guarding the fields listed after it.
-    mutable std::mutex connection_lock;  // port_
+    mutable std::mutex connection_lock;       // port_
     mutable std::mutex connection_wait_lock;  // orders `connected` changes with the waits; connection_waiters_
     int connection_waiters_ = 0;
     std::condition_variable_any connection_changed;

@@ -4,11 +4,13 @@
 
 #include <ctime>
 
-GuiDateTime GuiDateTime::now()
+GuiDateTime GuiDateTime::now() { return at(std::time(nullptr)); }
+
+GuiDateTime GuiDateTime::at(std::time_t seconds)
 {
     // The C library's thread-safe local time, not a QDateTime conversion: that one re-reads the
     // time zone (tzset) on every call, from both polling threads at once, each second.
-    const std::tm local = localTime(std::time(nullptr));
+    const std::tm local = localTime(seconds);
     char date[16], time[16];
     std::strftime(date, sizeof date, "%Y:%m:%d", &local);
     std::strftime(time, sizeof time, "%H:%M:%S", &local);

@@ -97,7 +97,7 @@ QString LogFamily::companion(const QString& dataPath)
     return dataPath + QStringLiteral(".ZelRaw.csv");
 }
 
-LogFamily::Target LogFamily::choose(const QString& chosenPath)
+LogFamily::Target LogFamily::choose(const QString& chosenPath, qint64 limit)
 {
     const QFileInfo chosen(chosenPath);
     Target target;
@@ -139,7 +139,7 @@ LogFamily::Target LogFamily::choose(const QString& chosenPath)
 
     const QFileInfo highestFile(folder + u'/' + highestName);
     const qint64 size = highestArchive ? 0 : highestFile.size();
-    if (highestArchive || size > sizeLimit) {
+    if (highestArchive || size > limit) {
         target.path = folder + u'/' + stem + u'_' + QString::number(highest + 1) + csvEnding;
         const QFileInfo next(target.path);
         target.size = next.exists() ? next.size() : 0;

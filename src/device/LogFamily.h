@@ -14,8 +14,9 @@ public:
         qint64 size = 0;    // 0 when the file is missing
         bool fresh = true;  // missing or empty: it gets the header first
     };
-    // The data file the next line goes to, looked up afresh on disk.
-    static Target choose(const QString& chosenPath);
+    // The data file the next line goes to, looked up afresh on disk; `limit` is lowered only by
+    // tests and the soak build, so a roll-over comes within minutes.
+    static Target choose(const QString& chosenPath, qint64 limit = sizeLimit);
     // Beside the data file: its ".csv" ending becomes ".ZelRaw.csv".
     static QString companion(const QString& dataPath);
 };

@@ -156,7 +156,7 @@ bool LogWriter::write_queue()
 bool LogWriter::writeRow(Row& row, QString& error)
 {
     if (row.dataTarget.isEmpty()) {
-        const LogFamily::Target target = LogFamily::choose(row.log_file);
+        const LogFamily::Target target = LogFamily::choose(row.log_file, sizeLimit_);
         QByteArray bytes;
         if (target.fresh)
             bytes += byteOrderMark + LogText::headerLine(row.comma_period, row.validation_running, translate_).toUtf8()

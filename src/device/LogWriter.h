@@ -43,6 +43,8 @@ public:
     size_t queued() const { return buffer_csv.size(); }
     // Bytes the queued rows hold, for the memory budget of a long outage.
     size_t queued_bytes() const;
+    // Size past which a new numbered file is started; only tests and the soak build lower it.
+    void set_size_limit(qint64 bytes) { sizeLimit_ = bytes; }
     // Data file of the last write.
     QString filename() const { return filename_; }
 
@@ -76,6 +78,7 @@ private:
     bool first_log = true;
     int skip_validation_counter = 0;
     QString filename_;
+    qint64 sizeLimit_ = LogFamily::sizeLimit;
     // Failure reports: once, then once a minute while the same failure lasts.
     QString lastError_;
     Clock::time_point lastReport_{};

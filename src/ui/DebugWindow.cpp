@@ -4,6 +4,7 @@
 #include "Language.h"
 
 #include <QGridLayout>
+#include <QTextDocument>
 #include <QTextEdit>
 
 const QString DebugWindow::frameStyle =
@@ -20,6 +21,8 @@ DebugWindow::DebugWindow(QTextEdit* debugOutput, QWidget* parent) : QGroupBox(pa
 void DebugWindow::geometry()
 {
     setObjectName("debugWindow");
+    // The oldest paragraphs go first; a block limit also switches the undo history off.
+    debugOutput->document()->setMaximumBlockCount(consoleParagraphs);
     auto* grid = new QGridLayout(this);
     grid->addWidget(debugOutput, 0, 0);
 }

@@ -8,6 +8,9 @@ class DebugWindow : public QGroupBox {
     Q_OBJECT
 public:
     static const QString frameStyle;
+    // Paragraphs the console keeps: a tool left running for weeks must not hold every line it
+    // ever printed (nor an undo history of them).
+    static constexpr int consoleParagraphs = 5000;
 
     explicit DebugWindow(QTextEdit* debugOutput, QWidget* parent = nullptr);
 

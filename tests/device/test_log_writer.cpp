@@ -249,6 +249,53 @@ private slots:
         QCOMPARE(chosenTarget.fresh, fresh);
     }
 
+    // With the size limit lowered the rows run through several numbered files: each file begins
+    // with its header and ends with a whole line, and across the roll-overs every row is there
+    // once, in order, with its raw companion line beside it.
+    void rolloverKeepsEveryRowOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Korvax.csv");
+        constexpr qint64 limit = 2000;
+        constexpr int rowCount = 120;
+        LogWriter w = writer();
+        w.set_size_limit(limit);
+        for (int second = 0; second < rowCount; ++second)
+            w.tick(sample(37.5 + second), at(clock(second)), settings(path));
+        QCOMPARE(w.queued(), size_t(0));
+
+        QStringList times;
+        int files = 0;
+        for (;; ++files) {
+            const QString data = files == 0 ? path : dir.filePath(QString("Korvax_%1.csv").arg(files));
+            if (!QFile::exists(data))
+                break;
+            QFile file(data);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY2(bytes.startsWith("\xEF\xBB\xBF"
+                                      "PC date"),
+                     qPrintable(data));
+            QVERIFY2(bytes.endsWith("\r\n"), qPrintable(data));
+            // A file is left once it is past the limit, so it holds at most one row beyond it.
+            const QStringList rows = lines(data);
+            QVERIFY(rows.size() > 1);
+            QVERIFY2(bytes.size() - rows.last().toUtf8().size() - 2 <= limit, qPrintable(data));
+            for (const QString& row : rows.mid(1)) {
+                QCOMPARE(row.split(',').size(), 29);
+                times.append(row.split(',')[1]);
+            }
+            const QStringList raw = lines(LogFamily::companion(data));
+            QCOMPARE(raw.size(), rows.size());
+            QCOMPARE(raw.last().split(',')[1], times.last());
+        }
+        QVERIFY2(files >= 3, qPrintable(QString::number(files)));
+        QCOMPARE(times.size(), rowCount);
+        for (int second = 0; second < rowCount; ++second)
+            QCOMPARE(times[second], clock(second));
+        QCOMPARE(w.filename(), dir.filePath(QString("Korvax_%1.csv").arg(files - 1)));
+    }
+
     // Logging started at 12:00:30 with a 60 s period: the first row at 12:01:00 is the mean of 31
     // samples, the next at 12:02:00 of 60.
     void averagingPeriods()

@@ -233,6 +233,29 @@ private slots:
             QVERIFY2(row.split(',').value(1).endsWith(":00:00"), row.constData());
     }
 
+    // A tool held still for seconds (paged out or starved on a loaded machine) catches up: every
+    // tick still writes its row, stamped with its own second, with no second twice and none left out.
+    void logKeepsTheGridThroughAStall()
+    {
+        const QString path = dir.filePath("stall.csv");
+        const int rows = 9;
+        QProcess process;
+        process.start(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", QString::number(rows)});
+        QVERIFY(process.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(readLog(path).lines.size() >= 3, 30000);
+        const pid_t pid = pid_t(process.processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        QTest::qWait(3500);  // the stall itself
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const LogFile log = readLog(path);
+        QCOMPARE(log.lines.size(), 1 + rows);
+        for (qsizetype row = 2; row < log.lines.size(); ++row)
+            QVERIFY2(rowTime(log.lines[row - 1], ',').secsTo(rowTime(log.lines[row], ',')) == 1,
+                     (log.lines[row - 1].left(20) + " / " + log.lines[row].left(20)).constData());
+    }
+
     // SIGINT and SIGTERM end the run after the write in progress: exit 0, every row complete.
     void logEndsCleanlyOnSignal_data()
     {
