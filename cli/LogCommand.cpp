@@ -86,17 +86,6 @@ Clock::time_point nextWholeSecond()
     return now + (1s - wall % 1s);
 }
 
-// The PC clock's second of a grid point, read through the clock as it is now. A tick that comes
-// late (the process paged out or starved on a loaded machine) still stamps its own second: taking
-// the time at the write would give the catching-up ticks one second twice and leave a hole.
-GuiDateTime gridStamp(Clock::time_point gridPoint)
-{
-    const auto wall = std::chrono::system_clock::now() - (Clock::now() - gridPoint);
-    // Grid points are whole seconds and the tick is half a second later, so rounding is safe
-    // against the two clocks drifting apart by less than that.
-    return GuiDateTime::at(std::chrono::system_clock::to_time_t(std::chrono::round<std::chrono::seconds>(wall)));
-}
-
 class FileReporter {
 public:
     explicit FileReporter(const Client& client) : client_(client) { }
@@ -141,7 +130,7 @@ int runLog(Client& client, const LogOptions& options)
     for (long long tick = 0; count < 0 || tick < count; ++tick) {
         if (!cli::sleepUntil(base + std::chrono::seconds(tick) + 500ms, noStop) || poller.lost())
             break;
-        client.provideData(gridStamp(base + std::chrono::seconds(tick)));
+        client.provideData(GuiDateTime::secondOf(base + std::chrono::seconds(tick) + 500ms));
         reporter.update();
     }
     poller.stop();

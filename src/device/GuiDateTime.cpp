@@ -6,6 +6,12 @@
 
 GuiDateTime GuiDateTime::now() { return at(std::time(nullptr)); }
 
+GuiDateTime GuiDateTime::secondOf(std::chrono::steady_clock::time_point instant)
+{
+    const auto wall = std::chrono::system_clock::now() - (std::chrono::steady_clock::now() - instant);
+    return at(std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(wall)));
+}
+
 GuiDateTime GuiDateTime::at(std::time_t seconds)
 {
     // The C library's thread-safe local time, not a QDateTime conversion: that one re-reads the

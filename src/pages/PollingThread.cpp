@@ -47,8 +47,9 @@ void PollingThread::run_grid(Clock::time_point base)
             if (!sleep_until(next))
                 return;
         }
+        const Clock::time_point scheduled = next;
         next += period;
-        cycle(GuiDateTime::now());
+        cycle(GuiDateTime::secondOf(scheduled));
         if (!sleep_until(next))
             return;
     }

@@ -49,10 +49,14 @@ private:
     std::vector<Clock::time_point> starts_;
 };
 
-// A provider that records each cycle's time stamp and the wall-clock fraction it ran at.
+// A provider that records each cycle's time stamp and the wall-clock fraction it ran at; one
+// chosen cycle can be made slow.
 class StampingProvider : public dataProvider {
 public:
-    explicit StampingProvider(Client& client, PollingTiming timing = {}) : dataProvider(client, nullptr, timing) { }
+    explicit StampingProvider(Client& client, PollingTiming timing = {}, int slowCycle = -1,
+                              milliseconds slowFor = {})
+        : dataProvider(client, nullptr, timing), slowCycle_(slowCycle), slowFor_(slowFor)
+    { }
     ~StampingProvider() override { finish(); }
 
     struct Tick {
@@ -62,8 +66,14 @@ public:
     void provideData(const GuiDateTime& GUI_datetime) override
     {
         const double wall = duration<double>(system_clock::now().time_since_epoch()).count();
-        std::lock_guard<std::mutex> guard(mutex_);
-        ticks_.push_back({GUI_datetime, wall - std::floor(wall)});
+        size_t index = 0;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ticks_.push_back({GUI_datetime, wall - std::floor(wall)});
+            index = ticks_.size() - 1;
+        }
+        if (int(index) == slowCycle_)
+            std::this_thread::sleep_for(slowFor_);
     }
     std::vector<Tick> ticks() const
     {
@@ -72,9 +82,17 @@ public:
     }
 
 private:
+    const int slowCycle_;
+    const milliseconds slowFor_;
     mutable std::mutex mutex_;
     std::vector<Tick> ticks_;
 };
+
+// The stamp's date and time as one value.
+QDateTime stampTime(const GuiDateTime& stamp)
+{
+    return QDateTime::fromString(stamp.date + ' ' + stamp.time, "yyyy:MM:dd HH:mm:ss");
+}
 
 // The product's threads, counting their finished cycles and the client's stale count after each,
 // so a test waits for the next cycle instead of for a time.
@@ -197,6 +215,21 @@ private slots:
                 QCOMPARE(previous.secsTo(stamp), 1);
             previous = stamp;
         }
+    }
+
+    // A cycle that runs 2.6 s (the process starved or paged out) makes the next ones run late and
+    // back to back; each still carries its own second, so the log has neither a second twice nor
+    // a hole.
+    void providerStampsItsOwnSecondAfterAStall()
+    {
+        connectTcp();
+        StampingProvider provider(*client, {}, 1, milliseconds(2600));
+        provider.start();
+        QTRY_VERIFY_WITH_TIMEOUT(provider.ticks().size() >= 6, 12000);
+        const auto ticks = provider.ticks();
+        for (size_t k = 1; k < ticks.size(); ++k)
+            QVERIFY2(stampTime(ticks[k - 1].stamp).secsTo(stampTime(ticks[k].stamp)) == 1,
+                     qPrintable(QString("tick %1 stamped %2 after %3").arg(k).arg(ticks[k].stamp.time, ticks[k - 1].stamp.time)));
     }
 
     // Both threads sleep while the client is not connected, even with a snapshot in its buffer:
