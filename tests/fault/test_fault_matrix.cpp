@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -203,7 +202,11 @@ private slots:
         QVERIFY(client.get_is_logging());
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::logRowStamps(logPath).size() >= 2, eventTimeoutMs);
 
-        QSignalSpy ticks(window.outputNumerical->provider.get(), &dataProvider::data_provided);
+        // Counted on this thread: a spy would record in the provider's thread while the test reads.
+        qsizetype ticks = 0;
+        QObject tickCounter;
+        connect(window.outputNumerical->provider.get(), &dataProvider::data_provided, &tickCounter,
+                [&ticks] { ++ticks; }, Qt::QueuedConnection);
         window.menu->debugOutput->clear();
         testsupport::GuiLatencyProbe probe;
         probe.start();
@@ -253,8 +256,8 @@ private slots:
                 QVERIFY(!window.tabs->isTabEnabled(tab));
         } else {
             // The session rides the fault out: a few ticks with it, then it ends.
-            const qsizetype ticksBefore = ticks.size();
-            QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= ticksBefore + 2, eventTimeoutMs);
+            const qsizetype ticksBefore = ticks;
+            QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksBefore + 2, eventTimeoutMs);
             switch (fault) {
             case Fault::Sim:
                 if (!heal.isEmpty())
@@ -280,8 +283,8 @@ private slots:
             QVERIFY(!console(window).contains(text("ErrStaleData")));
             if (consoleText != text("WarnStaleData"))
                 QVERIFY2(!console(window).contains(text("WarnStaleData")), qPrintable(console(window)));
-            const qsizetype ticksHealed = ticks.size();
-            QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= ticksHealed + 2, eventTimeoutMs);
+            const qsizetype ticksHealed = ticks;
+            QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksHealed + 2, eventTimeoutMs);
             frame.loginButton->click();  // logout
             sessionEnd = QDateTime::currentDateTime();
             QTRY_VERIFY(!window.tabs->isTabEnabled(1));
