@@ -58,8 +58,16 @@ int main(int argc, char** argv)
         std::cout << Version::text("nimbo-cli").toStdString() << '\n';
         return 0;
     }
-    cli::routeConsoleToStandardError();
     const bool log = !arguments.isEmpty() && arguments.first() == "log";
+    const bool poll = !arguments.isEmpty() && arguments.first() == "poll";
+    // Help comes first or right after the command, where it cannot be an option's value.
+    const auto isHelp = [](const QString& argument) { return argument == "--help" || argument == "-h"; };
+    if ((!arguments.isEmpty() && isHelp(arguments.first())) || ((log || poll) && isHelp(arguments.value(1)))) {
+        std::cout << (log ? "" : PollOptions::usage()) << (poll ? "" : LogOptions::usage())
+                  << (log || poll ? "" : "usage: nimbo-cli --version\n");
+        return 0;
+    }
+    cli::routeConsoleToStandardError();
     QString error;
     std::optional<PollOptions> pollOptions;
     std::optional<LogOptions> logOptions;
@@ -68,7 +76,6 @@ int main(int argc, char** argv)
     else
         pollOptions = PollOptions::parse(arguments, &error);
     if (!pollOptions && !logOptions) {
-        const bool poll = !arguments.isEmpty() && arguments.first() == "poll";
         std::cerr << "nimbo-cli: " << error.toStdString() << '\n'
                   << (log ? LogOptions::usage() : PollOptions::usage()) << (log || poll ? "" : LogOptions::usage())
                   << (log || poll ? "" : "usage: nimbo-cli --version\n");

@@ -73,6 +73,26 @@ private slots:
         QVERIFY(!result.out.contains("--password"));
     }
 
+    // The companion's help: on standard output, exit 0, the usage of the command asked about.
+    void companionHelp_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("usages");
+        QTest::newRow("--help") << QStringList{"--help"} << QStringList{"nimbo-cli poll", "nimbo-cli log"};
+        QTest::newRow("log --help") << QStringList{"log", "--help"} << QStringList{"nimbo-cli log"};
+        QTest::newRow("poll -h") << QStringList{"poll", "-h"} << QStringList{"nimbo-cli poll"};
+    }
+    void companionHelp()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, usages);
+        const Run result = run("nimbo-cli", arguments);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+        for (const QString& command : {QString("nimbo-cli poll"), QString("nimbo-cli log")})
+            QCOMPARE(result.out.contains("usage: " + command), usages.contains(command));
+    }
+
     // Nothing the window could be prefilled with: a reason on standard error, exit status 2.
     void badArgumentsStopBeforeTheWindow_data()
     {
