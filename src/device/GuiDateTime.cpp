@@ -4,8 +4,6 @@
 
 #include <ctime>
 
-GuiDateTime GuiDateTime::now() { return at(std::time(nullptr)); }
-
 GuiDateTime GuiDateTime::secondOf(std::chrono::steady_clock::time_point instant)
 {
     const auto wall = std::chrono::system_clock::now() - (std::chrono::steady_clock::now() - instant);

@@ -8,8 +8,6 @@ struct GuiDateTime {
     QString date;
     QString time;
 
-    // The texts of the current local time.
-    static GuiDateTime now();
     // The texts of a local time given in seconds since the epoch.
     static GuiDateTime at(std::time_t seconds);
     // The second of the PC clock in which a scheduled instant fell, read through the clock as it
