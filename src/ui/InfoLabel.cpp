@@ -11,10 +11,27 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPixmapCache>
 
 namespace {
 constexpr int iconSize = 20;
+
+// Every field has an info icon, dozens per window: the SVG is rendered once per process, not once
+// per field (each rendering parses the file and costs about a millisecond).
+QPixmap infoIcon()
+{
+    static const QString key = QStringLiteral("nimbo-info-icon");
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture.load(ImagePath::file(Logos::info_icon));
+    if (!picture.isNull()) {
+        picture = picture.scaled(iconSize, iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmapCache::insert(key, picture);
+    }
+    return picture;
 }
+}  // namespace
 
 InfoLabel::InfoLabel(const QString& info_text, const QString& /*info_title*/, QWidget* parent)
     : QWidget(parent), info_text(info_text)
@@ -24,9 +41,9 @@ InfoLabel::InfoLabel(const QString& info_text, const QString& /*info_title*/, QW
     icon->setFixedSize(iconSize, iconSize);
     icon->setObjectName("icon");
     // A missing image leaves the label blank, silently.
-    const QPixmap picture(ImagePath::file(Logos::info_icon));
+    const QPixmap picture = infoIcon();
     if (!picture.isNull())
-        icon->setPixmap(picture.scaled(iconSize, iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        icon->setPixmap(picture);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(icon);
