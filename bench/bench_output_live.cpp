@@ -66,11 +66,11 @@ int main(int argc, char** argv)
             // Measure from the first shown values on.
             auto* waitForValues = new QTimer(&app);
             QObject::connect(waitForValues, &QTimer::timeout, [&, waitForValues] {
-                if (window.outputNumerical->numericalDataLabels->valuesLabels[0]->text() == "0")
+                if (window.outputNumerical()->numericalDataLabels->valuesLabels[0]->text() == "0")
                     return;
                 waitForValues->stop();
                 // An hour of points, so each snapshot from here on drops one and adds one.
-                OutputNumerical& page = *window.outputNumerical;
+                OutputNumerical& page = *window.outputNumerical();
                 const double shown = page.numericalDataLabels->valuesLabels[0]->text().toDouble();
                 while (page.series.size() <= page.maxNbValues)
                     page.series.append(shown);

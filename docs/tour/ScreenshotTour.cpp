@@ -91,7 +91,7 @@ public:
         save(window_, "output");
         show(InputTab);
         waitFor("the input read-back", [this] {
-            auto* current = window_.inputPage->findChild<QLabel*>("extH2WIS_Current");
+            auto* current = window_.inputPage()->findChild<QLabel*>("extH2WIS_Current");
             return current && current->text() != "-" && !current->text().isEmpty();
         });
         save(window_, "input");
@@ -134,7 +134,7 @@ private:
     void waitForLiveValues()
     {
         waitFor("live values on the output page", [this] {
-            auto* hs = window_.outputNumerical->findChild<QLabel*>("value_Hs");
+            auto* hs = window_.outputNumerical()->findChild<QLabel*>("value_Hs");
             bool ok = false;
             return hs && hs->text().toDouble(&ok) > 0 && ok;
         });
@@ -165,7 +165,7 @@ private:
     // Logging into a file of the temp folder for a few seconds: the panel shows the run.
     void logging()
     {
-        Logging& panel = *window_.menu->logging;
+        Logging& panel = *window_.menu()->logging;
         const QString file = QDir(workDir_).filePath("Korvax.csv");
         panel.setFileChooser([file](QWidget*, const QString&, const QString&) { return file; });
         show(SettingsTab);
@@ -184,9 +184,9 @@ private:
     void procedure()
     {
         show(ValidationTab);
-        if (window_.validation->procedures.empty())
+        if (window_.validation()->procedures.empty())
             throw TourFailure("the validation page holds no procedure");
-        QWidget& panel = *window_.validation->procedures.front();
+        QWidget& panel = *window_.validation()->procedures.front();
         for (QCheckBox* box : panel.findChildren<QCheckBox*>())
             box->setChecked(true);
         QTest::qWait(100);
@@ -196,7 +196,7 @@ private:
     // A validation run, shortened, caught while it is in progress.
     void validationRun()
     {
-        Validation& page = *window_.validation;
+        Validation& page = *window_.validation();
         const QString file = QDir(workDir_).filePath("Korvax_validation.csv");
         page.setFileChooser([file](QWidget*, const QString&, const QString&) { return file; });
         show(ValidationTab);

@@ -102,7 +102,7 @@ QPalette NimboGUI::setup_color(int distributor)
 NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations durations)
     : langua(Language::instance(distributor)), logos(Logos::instance(distributor)),
       settings(std::make_unique<QSettings>(settingsOrganisation(distributor), settingsApplication(distributor))),
-      client(Client::instance()), distributor_(distributor), credentialWriteBound_(durations.credentialWriteBound)
+      client(Client::instance()), distributor_(distributor), durations_(durations)
 {
     readLanguageAndConnectionType();
 
@@ -119,8 +119,6 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     setCentralWidget(scroll);
 
     restoreGeometry();
-    // The kept rendering: showing the window would otherwise render the SVG at every start.
-    setWindowIcon(QIcon(RenderedImage::pixmap(logos.icon_picture)));
 
     // Nothing is remembered until the credential store answers (rememberPasswords): waiting for
     // it here would hold back the first paint by a D-Bus round trip, or for good when it is locked.
@@ -128,48 +126,116 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     credentials_ = std::make_unique<CredentialStore>(settingsApplication(distributor));
 
     connectionFrame = new ConnectionFrame(client, nullptr, durations.login);
+    connect(connectionFrame, &ConnectionFrame::attemptStarting, this, &NimboGUI::buildPages);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, &NimboGUI::accept);
     connect(connectionFrame, &ConnectionFrame::startCheckSignal, this, &NimboGUI::start_check_signal);
     connect(connectionFrame, &ConnectionFrame::languageSignal, this, &NimboGUI::update_text);
 
     loginpage = new LoginPage(client, *connectionFrame, this);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, loginpage, &LoginPage::updateLoginInfo);
-    menu = new Menu(client, *connectionFrame);
-    outputNumerical = new OutputNumerical(client, *connectionFrame, nullptr, durations.polling);
-    connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical, &OutputNumerical::updateLoginInfo);
-    inputPage = new InputPage(client, *connectionFrame, nullptr, durations.polling);
-    validation = new Validation(client, *connectionFrame, nullptr, durations.validation);
-    connect(validation, &Validation::validationSignal, this, &NimboGUI::activate_tabs);
-    infopage = new InfoPage(client, *connectionFrame);
-
     buildTabs();
-    loginpage->set_windows_instances(menu, outputNumerical, validation, infopage);
-    outputNumerical->set_windows_instances(menu, loginpage, validation, infopage);
-    menu->set_windows_instances(outputNumerical, loginpage, validation, infopage);
-    infopage->set_windows_instances(loginpage, menu, validation, outputNumerical);
-    validation->set_windows_instances(menu, loginpage, outputNumerical, infopage);
-
-    onMainThread = new InMain(this);
-    redirector_ = std::make_unique<TextRedirecor>(menu->debugOutput, onMainThread);
-    redirector_->install();
-
     setWindowTitle(langua.translate("InterfaceTitle"));
 
-    check_ID = new CheckID(*outputNumerical, this, durations.identityStartDelay, durations.identityCheckPeriod);
-    connect(check_ID, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
-
-    // A window that is not shown asks the store at once; a shown one after its first paint.
+    // A window that is not shown gets its pages and asks the store at once; a shown one after its
+    // first paint.
     QTimer::singleShot(0, this, [this] {
         if (!isVisible())
-            requestStoredPasswords();
+            afterFirstPaint();
     });
+}
+
+void NimboGUI::buildPages()
+{
+    if (menu_)
+        return;
+    menu_ = new Menu(client, *connectionFrame);
+    outputNumerical_ = new OutputNumerical(client, *connectionFrame, nullptr, durations_.polling);
+    connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical_, &OutputNumerical::updateLoginInfo);
+    inputPage_ = new InputPage(client, *connectionFrame, nullptr, durations_.polling);
+    validation_ = new Validation(client, *connectionFrame, nullptr, durations_.validation);
+    connect(validation_, &Validation::validationSignal, this, &NimboGUI::activate_tabs);
+    infopage_ = new InfoPage(client, *connectionFrame);
+
+    // Each page takes the place of its placeholder, keeping the tab's title and state.
+    QWidget* pages[] = {loginpage, menu_, outputNumerical_, inputPage_, validation_, infopage_};
+    const int current = tabs->currentIndex();
+    for (int i = 1; i < 6; ++i) {
+        QWidget* placeholder = tabs->widget(i);
+        const bool enabled = tabs->isTabEnabled(i);
+        const QString title = tabs->tabText(i);
+        tabs->removeTab(i);
+        tabs->insertTab(i, pages[i], title);
+        tabs->setTabEnabled(i, enabled);
+        delete placeholder;
+    }
+    tabs->setCurrentIndex(current);
+
+    loginpage->set_windows_instances(menu_, outputNumerical_, validation_, infopage_);
+    outputNumerical_->set_windows_instances(menu_, loginpage, validation_, infopage_);
+    menu_->set_windows_instances(outputNumerical_, loginpage, validation_, infopage_);
+    infopage_->set_windows_instances(loginpage, menu_, validation_, outputNumerical_);
+    validation_->set_windows_instances(menu_, loginpage, outputNumerical_, infopage_);
+
+    onMainThread_ = new InMain(this);
+    redirector_ = std::make_unique<TextRedirecor>(menu_->debugOutput, onMainThread_);
+    redirector_->install();
+
+    check_ID_ = new CheckID(*outputNumerical_, this, durations_.identityStartDelay, durations_.identityCheckPeriod);
+    connect(check_ID_, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
+}
+
+Menu* NimboGUI::menu()
+{
+    buildPages();
+    return menu_;
+}
+
+OutputNumerical* NimboGUI::outputNumerical()
+{
+    buildPages();
+    return outputNumerical_;
+}
+
+InputPage* NimboGUI::inputPage()
+{
+    buildPages();
+    return inputPage_;
+}
+
+Validation* NimboGUI::validation()
+{
+    buildPages();
+    return validation_;
+}
+
+InfoPage* NimboGUI::infopage()
+{
+    buildPages();
+    return infopage_;
+}
+
+CheckID* NimboGUI::check_ID()
+{
+    buildPages();
+    return check_ID_;
 }
 
 bool NimboGUI::event(QEvent* event)
 {
-    if (event->type() == QEvent::Paint && !passwordsRequested_)
-        QTimer::singleShot(0, this, &NimboGUI::requestStoredPasswords);
+    if (event->type() == QEvent::Paint && !firstPaintSeen_) {
+        firstPaintSeen_ = true;
+        QTimer::singleShot(0, this, &NimboGUI::afterFirstPaint);
+    }
     return QMainWindow::event(event);
+}
+
+void NimboGUI::afterFirstPaint()
+{
+    // The kept rendering: showing the window would otherwise render the SVG at every start. The
+    // first paint does not need the icon.
+    setWindowIcon(QIcon(RenderedImage::pixmap(logos.icon_picture)));
+    buildPages();
+    requestStoredPasswords();
 }
 
 void NimboGUI::requestStoredPasswords()
@@ -186,17 +252,17 @@ void NimboGUI::requestStoredPasswords()
 NimboGUI::~NimboGUI()
 {
     // No thread may outlive the objects it touches.
-    if (outputNumerical)
-        outputNumerical->stop_threads();
-    if (inputPage)
-        inputPage->stop_threads();
-    if (check_ID) {
-        check_ID->shutdown();
-        check_ID->wait();
+    if (outputNumerical_)
+        outputNumerical_->stop_threads();
+    if (inputPage_)
+        inputPage_->stop_threads();
+    if (check_ID_) {
+        check_ID_->shutdown();
+        check_ID_->wait();
     }
     // Before the link goes: the device must not keep outputting its validation values.
-    if (validation)
-        validation->stop_for_close();
+    if (validation_)
+        validation_->stop_for_close();
     // A window destroyed without being closed still ends the session with the link open, so the
     // login registers are cleared.
     if (connectionFrame
@@ -239,11 +305,12 @@ void NimboGUI::restoreGeometry()
 
 void NimboGUI::buildTabs()
 {
-    QWidget* pages[] = {loginpage, menu, outputNumerical, inputPage, validation, infopage};
-    for (int i = 0; i < 6; ++i)
-        tabs->addTab(pages[i], langua.translate(tabTitleKeys[i]));
-    for (int i = 1; i < 6; ++i)
+    tabs->addTab(loginpage, langua.translate(tabTitleKeys[0]));
+    // Empty stand-ins until buildPages: only their titles show, and their tabs are disabled.
+    for (int i = 1; i < 6; ++i) {
+        tabs->addTab(new QWidget, langua.translate(tabTitleKeys[i]));
         tabs->setTabEnabled(i, false);
+    }
 }
 
 void NimboGUI::update_text()
@@ -252,11 +319,13 @@ void NimboGUI::update_text()
     for (int i = 0; i < 6; ++i)
         tabs->setTabText(i, langua.translate(tabTitleKeys[i]));
     loginpage->update_text();
-    menu->update_text();
-    outputNumerical->update_text();
-    inputPage->update_text();
-    validation->update_text();
-    infopage->update_text();
+    if (!menu_)
+        return;  // the pages take the current language when they are built
+    menu_->update_text();
+    outputNumerical_->update_text();
+    inputPage_->update_text();
+    validation_->update_text();
+    infopage_->update_text();
 }
 
 void NimboGUI::accept(int level, bool logged_in)
@@ -265,6 +334,7 @@ void NimboGUI::accept(int level, bool logged_in)
         tabs->setTabEnabled(i, logged_in);
     if (!logged_in)
         return;
+    buildPages();  // normally long there: a login takes seconds
     tabs->setTabEnabled(inputTab, level == 4 || level == 5);
     tabs->setCurrentIndex(settingsTab);
 }
@@ -274,9 +344,9 @@ void NimboGUI::activate_tabs(bool activate) { tabs->setTabEnabled(settingsTab, a
 void NimboGUI::start_check_signal(bool start)
 {
     if (start)
-        check_ID->startWatch();
-    else
-        check_ID->stopWatch();
+        check_ID()->startWatch();
+    else if (check_ID_)
+        check_ID_->stopWatch();
 }
 
 void NimboGUI::checking_ID(bool sameDevice)
@@ -317,18 +387,21 @@ void NimboGUI::saveSettings()
     if (stored_ ? current == *stored_ : current == CredentialStore::Passwords{})
         return;
     // Bounded: a locked store would otherwise hold the closing window.
-    credentials_->save(current, credentialWriteBound_);
+    credentials_->save(current, durations_.credentialWriteBound);
 }
 
 void NimboGUI::closeEvent(QCloseEvent* event)
 {
     saveSettings();
     // A validation run ends with the device's output switched off and the logging given back.
-    validation->stop_for_close();
+    if (validation_)
+        validation_->stop_for_close();
     // Ends the login while the link is still open, so no password stays in the device.
     connectionFrame->logout();
     // The polling ends with the window: nothing may touch the bus once the close has begun.
-    outputNumerical->stop_threads();
-    inputPage->stop_threads();
+    if (outputNumerical_)
+        outputNumerical_->stop_threads();
+    if (inputPage_)
+        inputPage_->stop_threads();
     event->accept();
 }

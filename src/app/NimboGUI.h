@@ -42,6 +42,11 @@ struct SessionDurations {
 
 // The main window: owns the client, the connection panel, the six tab pages, the console
 // redirection and the identity watch; restores and saves what the user set last time.
+//
+// Start-up shows the login page alone: the five pages behind tabs that stay disabled until a login
+// are built right after the first paint (together they cost more than the rest of the start).
+// Asking for one of them or starting a login builds them at once, so no caller ever sees a page
+// missing.
 class NimboGUI : public QMainWindow {
     Q_OBJECT
 public:
@@ -61,6 +66,13 @@ public:
     void activate_tabs(bool activate);
     void checking_ID(bool sameDevice);
 
+    Menu* menu();
+    OutputNumerical* outputNumerical();
+    InputPage* inputPage();
+    Validation* validation();
+    InfoPage* infopage();
+    CheckID* check_ID();
+
     Language& langua;
     const Logos& logos;
     std::unique_ptr<QSettings> settings;
@@ -68,13 +80,6 @@ public:
     Client& client;
     ConnectionFrame* connectionFrame = nullptr;
     LoginPage* loginpage = nullptr;
-    Menu* menu = nullptr;
-    OutputNumerical* outputNumerical = nullptr;
-    InputPage* inputPage = nullptr;
-    Validation* validation = nullptr;
-    InfoPage* infopage = nullptr;
-    InMain* onMainThread = nullptr;
-    CheckID* check_ID = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +89,10 @@ private:
     void readLanguageAndConnectionType();
     void restoreGeometry();
     void buildTabs();
+    // The pages behind the disabled tabs, their sibling references, the console redirection and
+    // the identity watch; does nothing once they exist.
+    void buildPages();
+    void afterFirstPaint();
     void saveSettings();
     // The credential store's answer: the remembered passwords go to the client and, unless the
     // user typed meanwhile, into the password boxes.
@@ -91,9 +100,17 @@ private:
     void requestStoredPasswords();
 
     int distributor_;
-    std::chrono::milliseconds credentialWriteBound_;
+    SessionDurations durations_;
+    Menu* menu_ = nullptr;
+    OutputNumerical* outputNumerical_ = nullptr;
+    InputPage* inputPage_ = nullptr;
+    Validation* validation_ = nullptr;
+    InfoPage* infopage_ = nullptr;
+    InMain* onMainThread_ = nullptr;
+    CheckID* check_ID_ = nullptr;
     std::unique_ptr<CredentialStore> credentials_;
     std::optional<CredentialStore::Passwords> stored_;  // what the store held, once it answered
+    bool firstPaintSeen_ = false;
     bool passwordsRequested_ = false;
     std::unique_ptr<TextRedirecor> redirector_;
 };

@@ -202,6 +202,7 @@ void ConnectionFrame::on_loginButton_clicked()
 
 void ConnectionFrame::startAttempt()
 {
+    emit attemptStarting();
     const bool serial = language().current_connection_type == serialType;
     std::optional<LoginSession::Request> request = serial ? serialRequest() : tcpRequest();
     if (!request) {

@@ -63,6 +63,8 @@ public slots:
     void update_COM_ports(const ComPortList& ports);
 
 signals:
+    // Before anything of a login attempt happens: whatever the attempt's outcome reaches must exist.
+    void attemptStarting();
     void loginInfoSignal(const QString& text);
     void loginInfoSignalTabs(int level, bool logged_in);
     void startCheckSignal(bool start);

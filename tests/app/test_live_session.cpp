@@ -84,7 +84,7 @@ private slots:
         login(window, levelPassword);
         QTRY_VERIFY2_WITH_TIMEOUT(window.tabs->isTabEnabled(1),
                                   qPrintable(window.connectionFrame->NimboErrorMessageField->text() + " / "
-                                             + window.menu->debugOutput->toPlainText()),
+                                             + window.menu()->debugOutput->toPlainText()),
                                   10000);
         QCOMPARE(window.tabs->currentIndex(), 1);
         for (int tab : {2, 4, 5})
@@ -92,10 +92,10 @@ private slots:
         QCOMPARE(window.tabs->isTabEnabled(3), inputTab);
 
         // Live values reach the output page once a second.
-        auto* hs = window.outputNumerical->findChild<QLabel*>("value_Hs");
+        auto* hs = window.outputNumerical()->findChild<QLabel*>("value_Hs");
         QVERIFY(hs);
         QTRY_VERIFY_WITH_TIMEOUT(hs->text().toDouble() > 5.0, 3000);
-        auto* serial = window.outputNumerical->findChild<QLabel*>("paramValue_QuillonNimboSerialNumber");
+        auto* serial = window.outputNumerical()->findChild<QLabel*>("paramValue_QuillonNimboSerialNumber");
         QVERIFY(serial);
         QTRY_COMPARE_WITH_TIMEOUT(serial->text(), QString("1234567"), 3000);
 
@@ -112,7 +112,7 @@ private slots:
         Client& client = Client::instance();
         login(window, "LEVEL3");
         QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(2), 10000);
-        auto* serial = window.outputNumerical->findChild<QLabel*>("paramValue_QuillonNimboSerialNumber");
+        auto* serial = window.outputNumerical()->findChild<QLabel*>("paramValue_QuillonNimboSerialNumber");
         QTRY_COMPARE_WITH_TIMEOUT(serial->text(), QString("1234567"), 10000);
         client.set_is_logging(true);
         client.set_validation_running(true);
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(!client.get_is_logging());
         QVERIFY(!client.get_validation_running());
         QVERIFY(!client.settings_refreshed);
-        QCOMPARE(window.outputNumerical->loginInfoLabel->text(), text("InfoNotLogin"));
+        QCOMPARE(window.outputNumerical()->loginInfoLabel->text(), text("InfoNotLogin"));
         QVERIFY(window.connectionFrame->com_port_thread->watching());
 
         QSignalSpy settings(window.connectionFrame, &ConnectionFrame::settingsSignal);

@@ -10,6 +10,7 @@
 #include "LoginPage.h"
 #include "Menu.h"
 #include "NimboGUI.h"
+#include "OutputNumerical.h"
 #include "Validation.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ int closeWithLockedStore(int argc, char** argv)
     window->close();
     const qint64 closeMs = clock.elapsed();
     // The console line reaches the console box through the GUI thread's executor.
-    QTextEdit* console = window->menu->debugOutput;
+    QTextEdit* console = window->menu()->debugOutput;
     const bool said = QTest::qWaitFor([&] { return console->toPlainText().contains(couldNotRemember); }, 30000);
     std::cerr << "close_ms=" << closeMs << " said=" << said << std::endl;
     return 0;
@@ -257,7 +258,7 @@ private slots:
     }
     static void startValidation(NimboGUI& window, const QString& path)
     {
-        Validation* page = window.validation;
+        Validation* page = window.validation();
         page->setFileChooser([path](QWidget*, const QString&, const QString&) { return path; });
         for (QCheckBox* box : page->findChildren<QCheckBox*>())
             if (box->parentWidget()->objectName() == "validationChecklistGroup")
@@ -272,10 +273,10 @@ private slots:
         NimboGUI window(*qApp, 1, shortValidation());
         window.accept(3, true);
         startValidation(window, configDir.filePath("tab.csv"));
-        QVERIFY(window.validation->running());
+        QVERIFY(window.validation()->running());
         QVERIFY(!window.tabs->isTabEnabled(1));
         QVERIFY(window.tabs->isTabEnabled(2));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.validation->running(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.validation()->running(), 30000);
         QVERIFY(window.tabs->isTabEnabled(1));
     }
 
@@ -300,7 +301,7 @@ private slots:
         client.set_log_format(false);
         client.set_is_logging(true);
         startValidation(window, configDir.filePath("closed.csv"));
-        QVERIFY(window.validation->running());
+        QVERIFY(window.validation()->running());
         QCOMPARE(sim->holdingRegister(104), uint16_t(1));
         window.close();
         QCOMPARE(sim->holdingRegister(104), uint16_t(0));
@@ -439,6 +440,8 @@ private slots:
         {
             NimboGUI window(*qApp, 1);
             first = window.loginpage->logoLabel->pixmap().toImage();
+            // The icon and the output page come once the window is up.
+            QTRY_VERIFY_WITH_TIMEOUT(!window.windowIcon().isNull(), 30000);
         }
         QVERIFY(!first.isNull());
         // The window icon, the blank image, the logo, the device picture and the output page's short
@@ -446,7 +449,43 @@ private slots:
         QCOMPARE(cache.entryList({"*.png"}, QDir::Files).size(), 5);
         NimboGUI again(*qApp, 1);
         QCOMPARE(again.loginpage->logoLabel->pixmap().toImage().convertToFormat(first.format()), first);
-        QVERIFY(!again.windowIcon().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!again.windowIcon().isNull(), 30000);  // set once the first paint is done
+    }
+
+    // The first paint shows the login page alone; the other five pages take their tabs' places
+    // right after it, with the titles and disabled states the stand-ins had.
+    void theOtherPagesFollowTheFirstPaint()
+    {
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(!qobject_cast<Menu*>(window.tabs->widget(1)));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Menu*>(window.tabs->widget(1)), 30000);
+        const QList<QWidget*> pages = {window.loginpage,   window.menu(),       window.outputNumerical(),
+                                       window.inputPage(), window.validation(), window.infopage()};
+        const QStringList titles = {"Login", "Settings", "Output", "Input", "Validation", "Information"};
+        QCOMPARE(window.tabs->count(), 6);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(window.tabs->widget(i), pages[i]);
+            QCOMPARE(window.tabs->tabText(i), Language::instance().translate(titles[i]));
+            QCOMPARE(window.tabs->isTabEnabled(i), i == 0);
+        }
+        QCOMPARE(window.tabs->currentIndex(), 0);
+        // The console takes the process's output once the pages are there.
+        std::cout << "console after the first paint" << std::endl;
+        QTRY_VERIFY_WITH_TIMEOUT(window.menu()->debugOutput->toPlainText().contains("console after the first paint"),
+                                 30000);
+    }
+
+    // A login that starts before the pages exist (a click right after the window shows) builds them
+    // first: its outcome goes to every page.
+    void aLoginBuildsThePagesBeforeItStarts()
+    {
+        NimboGUI window(*qApp, 1);
+        QVERIFY(!qobject_cast<Menu*>(window.tabs->widget(1)));
+        window.connectionFrame->loginButton->click();
+        QVERIFY(qobject_cast<Menu*>(window.tabs->widget(1)));
+        QVERIFY(qobject_cast<InfoPage*>(window.tabs->widget(5)));
     }
 
     void languageRefreshRetitles()
@@ -456,11 +495,12 @@ private slots:
         window.update_text();
         QCOMPARE(window.tabs->tabText(1), Language::instance().translate("Settings"));
         QCOMPARE(window.windowTitle(), Language::instance().translate("InterfaceTitle"));
-        QCOMPARE(window.tabs->widget(3), window.inputPage);
-        QCOMPARE(window.inputPage->applyButton->text(), Language::instance().translate("Apply"));
-        QCOMPARE(window.tabs->widget(5), window.infopage);
-        QCOMPARE(window.infopage->descLabels2->descLabels[0]->text(), Language::instance().translate("InfoStandards1"));
-        QCOMPARE(window.infopage->figureShown, QString("info_figure_de.svg"));
+        QCOMPARE(window.tabs->widget(3), window.inputPage());
+        QCOMPARE(window.inputPage()->applyButton->text(), Language::instance().translate("Apply"));
+        QCOMPARE(window.tabs->widget(5), window.infopage());
+        QCOMPARE(window.infopage()->descLabels2->descLabels[0]->text(),
+                 Language::instance().translate("InfoStandards1"));
+        QCOMPARE(window.infopage()->figureShown, QString("info_figure_de.svg"));
         window.langua.current_language = 1;
     }
 };

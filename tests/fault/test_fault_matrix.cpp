@@ -62,10 +62,10 @@ class TestFaultMatrix : public QObject {
 
     static double labelValue(NimboGUI& window, const char* name)
     {
-        auto* label = window.outputNumerical->findChild<QLabel*>(name);
+        auto* label = window.outputNumerical()->findChild<QLabel*>(name);
         return label ? label->text().toDouble() : qQNaN();
     }
-    static QString console(NimboGUI& window) { return window.menu->debugOutput->toPlainText(); }
+    static QString console(NimboGUI& window) { return window.menu()->debugOutput->toPlainText(); }
 
 private slots:
     void initTestCase() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path()); }
@@ -195,7 +195,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(labelValue(window, "value_Hs") > 5.0, eventTimeoutMs);
 
         // Logging on through the panel, as the technician starts it.
-        Logging& panel = *window.menu->logging;
+        Logging& panel = *window.menu()->logging;
         panel.setFileChooser([logPath](QWidget*, const QString&, const QString&) { return logPath; });
         const QDateTime loggingStart = QDateTime::currentDateTime();
         panel.startLoggingButton->click();
@@ -205,9 +205,9 @@ private slots:
         // Counted on this thread: a spy would record in the provider's thread while the test reads.
         qsizetype ticks = 0;
         QObject tickCounter;
-        connect(window.outputNumerical->provider.get(), &dataProvider::data_provided, &tickCounter,
+        connect(window.outputNumerical()->provider.get(), &dataProvider::data_provided, &tickCounter,
                 [&ticks] { ++ticks; }, Qt::QueuedConnection);
-        window.menu->debugOutput->clear();
+        window.menu()->debugOutput->clear();
         testsupport::GuiLatencyProbe probe;
         probe.start();
 
@@ -235,7 +235,7 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(console(window).contains(consoleText), qPrintable(console(window)),
                                       eventTimeoutMs);
         if (!hsShown.isEmpty()) {
-            auto* hs = window.outputNumerical->findChild<QLabel*>("value_Hs");
+            auto* hs = window.outputNumerical()->findChild<QLabel*>("value_Hs");
             QTRY_COMPARE_WITH_TIMEOUT(hs->text(), hsShown, eventTimeoutMs);
         }
         QList<QDateTime> earlierRows;  // rows of a data file the fault took away
