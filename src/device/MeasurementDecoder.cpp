@@ -6,8 +6,10 @@
 #include "RegisterMap.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -21,6 +23,24 @@ const QStringList MeasurementDecoder::compositionRange = {
     "Mix24", "Mix25", "Mix26", "Mix27", "Mix28", "Mix29", "Mix30", "Mix31", "Mix32", "Mix33",          "Mix34"};
 
 namespace {
+
+// A value made from registers that seldom change (status words, serial number, sensor ID, the
+// 4-20 mA bounds), kept with the words it came from. Each call site keeps one per thread, so a
+// poll formats only what changed since the previous poll, mostly the clock and the measured values.
+template <typename Words, typename Value>
+class Kept {
+public:
+    template <typename Make>
+    const Value& get(const Words& words, Make make)
+    {
+        if (!kept_ || kept_->first != words)
+            kept_.emplace(words, make());
+        return kept_->second;
+    }
+
+private:
+    std::optional<std::pair<Words, Value>> kept_;
+};
 
 // Stops the decode: the poll keeps the previous snapshot.
 class DecodeFailure : public std::runtime_error {
@@ -240,43 +260,68 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
                                      .add(':')
                                      .number(r.u16(RegisterMap::time + 2), 2)
                                      .text();
-        const QString dateText = TextBuffer()
-                                     .number(r.u16(RegisterMap::date))
-                                     .add('.')
-                                     .number(r.u16(RegisterMap::date + 1), 2)
-                                     .add('.')
-                                     .number(r.u16(RegisterMap::date + 2), 2)
-                                     .text();
-        TextBuffer version;
-        version.number(r.u16(RegisterMap::firmwareVersion));
-        const std::string_view versionDigits = version.view();
-        const QString fv_str = version.text();
-        SnapshotValue firmware = 0LL;
-        if (versionDigits.size() >= 3) {
-            firmware = TextBuffer()
-                           .add('v')
-                           .add(versionDigits[0])
-                           .add('.')
-                           .add(versionDigits[1])
-                           .add('.')
-                           .add(versionDigits[2])
-                           .add('b')
-                           .number(r.u16(RegisterMap::firmwareBuild) & 0x3F)
-                           .text();
-        }
+        thread_local Kept<std::array<uint16_t, 3>, QString> keptDate;
+        const QString dateText =
+            keptDate.get({r.u16(RegisterMap::date), r.u16(RegisterMap::date + 1), r.u16(RegisterMap::date + 2)}, [&r] {
+                return TextBuffer()
+                    .number(r.u16(RegisterMap::date))
+                    .add('.')
+                    .number(r.u16(RegisterMap::date + 1), 2)
+                    .add('.')
+                    .number(r.u16(RegisterMap::date + 2), 2)
+                    .text();
+            });
+        struct FirmwareTexts {
+            QString version;      // the register's digits, "404"
+            SnapshotValue shown;  // "v4.0.4b12", or 0 for fewer than three digits
+            bool firmware3 = false;
+        };
+        thread_local Kept<std::pair<uint16_t, uint16_t>, FirmwareTexts> keptFirmware;
+        const FirmwareTexts& firmwareTexts =
+            keptFirmware.get({r.u16(RegisterMap::firmwareVersion), r.u16(RegisterMap::firmwareBuild)}, [&r] {
+                TextBuffer version;
+                version.number(r.u16(RegisterMap::firmwareVersion));
+                const std::string_view versionDigits = version.view();
+                FirmwareTexts texts{version.text(), 0LL, versionDigits.front() == '3'};
+                if (versionDigits.size() >= 3) {
+                    texts.shown = TextBuffer()
+                                      .add('v')
+                                      .add(versionDigits[0])
+                                      .add('.')
+                                      .add(versionDigits[1])
+                                      .add('.')
+                                      .add(versionDigits[2])
+                                      .add('b')
+                                      .number(r.u16(RegisterMap::firmwareBuild) & 0x3F)
+                                      .text();
+                }
+                return texts;
+            });
+        const QString& fv_str = firmwareTexts.version;
         // Firmware 3.x reports the thermal-conductivity sensor ID beside the calibration flags.
-        const bool firmware3 = versionDigits.front() == '3';
+        const bool firmware3 = firmwareTexts.firmware3;
+        const auto sensorId = [&image](int address) {
+            thread_local Kept<std::array<uint16_t, 6>, QString> kept;
+            std::array<uint16_t, 6> words{};
+            std::copy_n(image.data() + address, words.size(), words.begin());
+            return kept.get(words, [&words] { return sensorIdText(words.data()); });
+        };
         if (firmware3)
-            result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorIDFirmware3);
+            result.tcId = sensorId(RegisterMap::tcdSensorIDFirmware3);
 
         const double serial = r.real(RegisterMap::serialNumber);
         if (!std::isfinite(serial))
             throw DecodeFailure("serial number: registers " + std::to_string(RegisterMap::serialNumber) + "-"
                                 + std::to_string(RegisterMap::serialNumber + 1) + " hold no integer");
-        const QString serialNumber = serialText(serial);
+        thread_local Kept<uint32_t, QString> keptSerial;
+        const QString serialNumber =
+            keptSerial.get(r.uint32(RegisterMap::serialNumber), [serial] { return serialText(serial); });
         result.serialNumber = serialNumber;
 
-        const QString modbusAddress = TextBuffer().number(r.u16(RegisterMap::deviceModbusAddress)).text();
+        thread_local Kept<uint16_t, QString> keptAddress;
+        const QString modbusAddress = keptAddress.get(r.u16(RegisterMap::deviceModbusAddress), [&r] {
+            return TextBuffer().number(r.u16(RegisterMap::deviceModbusAddress)).text();
+        });
         int model = r.u16(RegisterMap::hardwareModel);
         if (model < 1 || model > 4)
             model = 1;
@@ -288,19 +333,20 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         result.hardwareKeyword = modelKeyword;
         const int passwordResult = r.u16(RegisterMap::passwordResult);
         result.passwordResult = passwordResult;
-        // Formatting two reals is the costliest text of a decode and the conditions seldom change:
-        // each thread keeps the last text with the registers it came from.
-        thread_local std::optional<std::pair<uint64_t, QString>> lastReference;
         uint64_t referenceWords = 0;
         for (int i = 0; i < 4; ++i)
             referenceWords = referenceWords << 16 | r.u16(RegisterMap::referenceConditions + i);
-        if (!lastReference || lastReference->first != referenceWords) {
-            lastReference.emplace(referenceWords, referenceText(r.real(RegisterMap::referenceConditions),
-                                                                r.real(RegisterMap::referenceConditions + 2)));
-        }
-        const QString reference = lastReference->second;
-        const QString status1 = statusText(r.u16(RegisterMap::status1));
-        const QString status2 = statusText(r.u16(RegisterMap::status2));
+        thread_local Kept<uint64_t, QString> keptReference;
+        const QString reference = keptReference.get(referenceWords, [&r] {
+            return referenceText(r.real(RegisterMap::referenceConditions),
+                                 r.real(RegisterMap::referenceConditions + 2));
+        });
+        thread_local Kept<uint16_t, QString> keptStatus1;
+        thread_local Kept<uint16_t, QString> keptStatus2;
+        const QString status1 =
+            keptStatus1.get(r.u16(RegisterMap::status1), [&r] { return statusText(r.u16(RegisterMap::status1)); });
+        const QString status2 =
+            keptStatus2.get(r.u16(RegisterMap::status2), [&r] { return statusText(r.u16(RegisterMap::status2)); });
 
         DeviceFlags flags;
         flags.sensorBoosting = (r.u16(RegisterMap::status1) & 0x8000) != 0;
@@ -310,8 +356,12 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         flags.CH4Spanned = (r.u16(RegisterMap::CH4Calibration) & 0x0004) != 0;
         result.flags = flags;
 
-        const double analogMin = NumberText::rounded(r.real(RegisterMap::analogMin), 5);
-        const double analogMax = NumberText::rounded(r.real(RegisterMap::analogMax), 5);
+        thread_local Kept<uint32_t, double> keptAnalogMin;
+        thread_local Kept<uint32_t, double> keptAnalogMax;
+        const double analogMin = keptAnalogMin.get(
+            r.uint32(RegisterMap::analogMin), [&r] { return NumberText::rounded(r.real(RegisterMap::analogMin), 5); });
+        const double analogMax = keptAnalogMax.get(
+            r.uint32(RegisterMap::analogMax), [&r] { return NumberText::rounded(r.real(RegisterMap::analogMax), 5); });
         const long long minDAC = r.u16(RegisterMap::minDAC);
         const long long maxDAC = r.u16(RegisterMap::maxDAC);
         // Code 0 wraps to the table's last entry, as the lookup always did.
@@ -355,7 +405,10 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         try {
             flags1 = r.u16(RegisterMap::flags1);
             flags2 = r.u16(RegisterMap::flags2);
-            result.boardId = TextBuffer().number(r.uint32(RegisterMap::boardSerial)).text();
+            thread_local Kept<uint32_t, QString> keptBoard;
+            result.boardId = keptBoard.get(r.uint32(RegisterMap::boardSerial), [&r] {
+                return TextBuffer().number(r.uint32(RegisterMap::boardSerial)).text();
+            });
             static const std::array<std::pair<int, bool>, 17> rawSources{{{RegisterMap::baselineAll, true},
                                                                           {RegisterMap::baselineMin, true},
                                                                           {RegisterMap::baselineMax, true},
@@ -382,7 +435,7 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
                     snapshot.ZelRawDict.assign(rawEntries, key, (long long)r.u16(address));
             }
             if (!firmware3)
-                result.tcId = sensorIdText(image.data() + RegisterMap::tcdSensorID);
+                result.tcId = sensorId(RegisterMap::tcdSensorID);
             result.inputs =
                 std::array<double, 3>{r.real(RegisterMap::ExtH2WISReadBack), r.real(RegisterMap::ExtH2HHVReadBack),
                                       r.real(RegisterMap::ExtH2DenReadBack)};
@@ -414,7 +467,7 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         parameter(QStringLiteral("4-20mAMovingAverageCount"), (long long)r.u16(RegisterMap::analogMovingAverageCount));
         parameter(QStringLiteral("CorrelativeModel"), correlativeModel);
         parameter(QStringLiteral("Unit"), (long long)r.u16(RegisterMap::unit));
-        parameter(QStringLiteral("FirmwareVersion"), firmware);
+        parameter(QStringLiteral("FirmwareVersion"), firmwareTexts.shown);
         parameter(QStringLiteral("QuillonNimboSerialNumber"), serialNumber);
         parameter(QStringLiteral("NimboBoardSerial"), result.boardId.value_or(QStringLiteral("0")));
         parameter(QStringLiteral("QuillonNimboModbusAddress"), modbusAddress);

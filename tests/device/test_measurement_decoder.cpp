@@ -2,10 +2,12 @@
 #include "MeasurementDecoder.h"
 #include "NumberText.h"
 #include "RegisterImageBuilder.h"
+#include "RegisterMap.h"
 
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using Patches = QList<QPair<int, int>>;         // register, value
 using Expect = QList<QPair<QString, QString>>;  // flattened name, text
@@ -608,6 +610,58 @@ private slots:
             QCOMPARE(reused.inputs, fresh.inputs);
             QCOMPARE(reused.warnings, fresh.warnings);
         }
+    }
+
+    // Texts of registers that seldom change are kept per thread from poll to poll. A change of any
+    // word they come from must show at once: each decode of a sequence that changes one such word at
+    // a time equals the same decode on a new thread, which has nothing kept.
+    void keptTextsFollowEveryWordTheyComeFrom()
+    {
+        const std::pair<int, int> keptRanges[] = {{RegisterMap::referenceConditions, 4},
+                                                  {RegisterMap::firmwareVersion, 1},
+                                                  {RegisterMap::firmwareBuild, 1},
+                                                  {RegisterMap::tcdSensorIDFirmware3, 6},
+                                                  {RegisterMap::status1, 1},
+                                                  {RegisterMap::status2, 1},
+                                                  {RegisterMap::date, 3},
+                                                  {RegisterMap::analogMax, 2},
+                                                  {RegisterMap::analogMin, 2},
+                                                  {RegisterMap::deviceModbusAddress, 1},
+                                                  {RegisterMap::serialNumber, 2},
+                                                  {RegisterMap::boardSerial, 2},
+                                                  {RegisterMap::tcdSensorID, 6}};
+        const auto describe = [](const DecodeResult& result) {
+            QStringList all;
+            const QMap<QString, QString> flat = flatten(result);
+            for (auto it = flat.cbegin(); it != flat.cend(); ++it)
+                all << it.key() + "=" + it.value();
+            if (result.settings)
+                all << lines(*result.settings);
+            return all;
+        };
+        int changes = 0;
+        for (const bool firmware3 : {false, true}) {
+            const RegisterImage base = distinctImage(firmware3);
+            for (const auto& [first, count] : keptRanges) {
+                for (int word = first; word < first + count; ++word) {
+                    for (const uint16_t flip : {uint16_t(0x0001), uint16_t(0x0100)}) {
+                        RegisterImage changed = base;
+                        changed[size_t(word)] ^= flip;
+                        // The base first, so that its texts are the ones kept when the change comes.
+                        for (const RegisterImage& image : {base, changed}) {
+                            const QStringList here = describe(MeasurementDecoder::decode(image, false, context()));
+                            QStringList fresh;
+                            std::thread([&] {
+                                fresh = describe(MeasurementDecoder::decode(image, false, context()));
+                            }).join();
+                            QCOMPARE(here, fresh);
+                        }
+                        ++changes;
+                    }
+                }
+            }
+        }
+        QCOMPARE(changes, 2 * 2 * 32);
     }
 
     void referenceFollowsItsRegisters()
