@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tool and the tests need. Safe to run again.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config ninja-build ccache
+  build-essential cmake pkg-config ninja-build ccache lld
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev qt6-tools-dev
   qtkeychain-qt6-dev libmodbus-dev libsecret-1-0 libbenchmark-dev libudev-dev
   xvfb xauth socat mbpoll python3-pymodbus python3-serial-asyncio gnome-keyring dbus-x11
