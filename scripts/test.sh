@@ -61,7 +61,8 @@ run_ctest build-asan
 stage "ThreadSanitizer build (threaded tests)"
 nimbo_configure build-tsan -DNIMBO_WERROR=$werror -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=thread -DNIMBO_BUILD_TESTS=ON \
   -DNIMBO_BUILD_BENCH=OFF
-threaded=$(ctest --test-dir build-tsan -N -L threaded | sed -n 's/^ *Test *#[0-9]*: *//p')
+# Test names are target names, but for the parts of a long test (name_partN).
+threaded=$(ctest --test-dir build-tsan -N -L threaded | sed -n 's/^ *Test *#[0-9]*: *//p' | sed 's/_part[0-9]*$//' | sort -u)
 if [ -n "$threaded" ]; then
   # shellcheck disable=SC2086
   cmake --build build-tsan -j"$jobs" --target nimbo_images $threaded

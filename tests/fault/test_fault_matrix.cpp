@@ -13,6 +13,7 @@
 #include "Menu.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "TestPart.h"
 #include "TestSimulator.h"
 #include "dataProvider.h"
 
@@ -59,6 +60,7 @@ Q_DECLARE_METATYPE(Fault)
 class TestFaultMatrix : public QObject {
     Q_OBJECT
     QTemporaryDir configDir;
+    testsupport::TestPart part;
 
     static double labelValue(NimboGUI& window, const char* name)
     {
@@ -152,6 +154,8 @@ private slots:
     }
     void faultDuringLoggingSession()
     {
+        if (!part.takesNextRow())
+            QSKIP("run by another part of the matrix");
         QFETCH(Fault, fault);
         QFETCH(QString, command);
         QFETCH(QString, heal);

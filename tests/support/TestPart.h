@@ -1,0 +1,30 @@
+#pragma once
+// Long data-driven tests run in parts, each part a ctest test of its own, so that ctest can run
+// them side by side. NIMBO_TEST_PART="i/n" keeps every n-th row from row i on; without it every
+// row runs. Rows are counted in the order QtTest runs them, which is the order of the data table.
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace testsupport {
+
+class TestPart {
+public:
+    TestPart()
+    {
+        const QByteArray part = qgetenv("NIMBO_TEST_PART");
+        const qsizetype slash = part.indexOf('/');
+        if (slash > 0) {
+            index_ = part.left(slash).toInt();
+            count_ = qMax(1, part.mid(slash + 1).toInt());
+        }
+    }
+    // Call once per row: whether this row belongs to this part.
+    bool takesNextRow() { return row_++ % count_ == index_; }
+
+private:
+    int index_ = 0;
+    int count_ = 1;
+    int row_ = 0;
+};
+
+}  // namespace testsupport
