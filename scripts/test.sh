@@ -34,8 +34,20 @@ run_ctest() {  # dir, then extra ctest arguments
     ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$test_jobs" "$@"
 }
 
+# Soak: ten minutes of nimbo-cli logging nimbo-sim (scripts/soak.sh). It needs only those two
+# programs, so it starts first and runs in the background through every other stage; its result
+# is waited for at the end.
+stage "soak (10 min, in the background)"
+nimbo_configure build -DNIMBO_WERROR=$werror -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_BUILD_TESTS=ON \
+  -DNIMBO_BUILD_BENCH=ON
+cmake --build build -j"$jobs" --target nimbo_images nimbo-sim nimbo-cli-soak
+soak_log=build/soak.log
+NIMBO_BUILD_DIR=build bash scripts/soak.sh 10 >"$soak_log" 2>&1 &
+soak_pid=$!
+trap 'kill "$soak_pid" 2>/dev/null || true' EXIT
+
 stage "normal build"
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=ON
+cmake --build build -j"$jobs"
 stage "normal tests"
 run_ctest build
 stage "user guide screenshots (every page reachable, into a temp folder)"
@@ -44,14 +56,6 @@ bash docs/screenshots.sh build "$shots" >/dev/null
 rm -rf "$shots"
 stage "Debian package (install, start, remove)"
 bash scripts/package-test.sh build
-
-# Soak: ten minutes of nimbo-cli logging nimbo-sim (scripts/soak.sh), run in the background
-# while the sanitizer trees build; its result is waited for at the end.
-stage "soak (10 min, in the background)"
-soak_log=build/soak.log
-NIMBO_BUILD_DIR=build bash scripts/soak.sh 10 >"$soak_log" 2>&1 &
-soak_pid=$!
-trap 'kill "$soak_pid" 2>/dev/null || true' EXIT
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBO_SANITIZE=address -DNIMBO_BUILD_TESTS=ON -DNIMBO_BUILD_BENCH=OFF
