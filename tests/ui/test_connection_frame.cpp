@@ -3,14 +3,16 @@
 #include "COMPortThread.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
+#include "ConsoleCapture.h"
 #include "DropDownLabel.h"
+#include "FormTestSupport.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "LoginSession.h"
 #include "ModbusAddressThread.h"
+#include "PanelTestSession.h"
 #include "PlaceholderText.h"
 #include "TestSimulator.h"
-#include "dataDownloader.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -18,9 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
-#include <iostream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -51,38 +51,13 @@ nimbo::sim::SimulatorOptions simulatorOptions()
     return options;
 }
 
-// std::cout into a string for the life of the object.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : previous(std::cout.rdbuf(buffer.rdbuf())) { }
-    ~ConsoleCapture() { std::cout.rdbuf(previous); }
-    QString text() const { return QString::fromStdString(buffer.str()); }
-
-private:
-    std::stringstream buffer;
-    std::streambuf* previous;
-};
-
-// The object whose accessible name or description is `title`, searched from `root` down.
-QObject* findByTitle(QAccessibleInterface* root, const QString& title)
-{
-    if (!root)
-        return nullptr;
-    if (root->text(QAccessible::Name) == title || root->text(QAccessible::Description) == title)
-        return root->object();
-    for (int i = 0; i < root->childCount(); ++i)
-        if (QObject* found = findByTitle(root->child(i), title))
-            return found;
-    return nullptr;
-}
-
 }  // namespace
 
 class TestConnectionFrame : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);  // before the client, which translates at creation
     Client& client = Client::instance();
-    std::unique_ptr<dataDownloader> downloader;
+    std::unique_ptr<testsupport::PanelTestSession> session;
     std::unique_ptr<nimbo::sim::Simulator> simulator;
 
     bool startSimulator(nimbo::sim::SimulatorOptions options = simulatorOptions())
@@ -136,18 +111,11 @@ private slots:
     void init()
     {
         Language::instance().current_language = 1;
-        client.unit = 18;
-        client.authorization_level = 111;
-        client.set_response_timeout(searchTimeout);
-        // The password result reaches the client through the downloader's polls.
-        downloader = std::make_unique<dataDownloader>(client, nullptr, fastPolling);
-        downloader->start();
+        session = std::make_unique<testsupport::PanelTestSession>(client, searchTimeout, fastPolling);
     }
     void cleanup()
     {
-        downloader.reset();
-        client.end_session();
-        client.set_response_timeout(std::nullopt);
+        session.reset();
         simulator.reset();
     }
 
@@ -200,7 +168,7 @@ private slots:
         QSignalSpy settings(frame.get(), &ConnectionFrame::settingsSignal);
         QString console;
         {
-            ConsoleCapture capture;
+            testsupport::ConsoleCapture capture;
             frame->loginButton->click();
             QVERIFY(!frame->loginButton->isEnabled());  // connecting
             QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
@@ -297,7 +265,7 @@ private slots:
         QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
         QString console;
         {
-            ConsoleCapture capture;
+            testsupport::ConsoleCapture capture;
             frame->loginButton->click();
             QTRY_COMPARE_WITH_TIMEOUT(frame->loginButton->text(), text("InfoLoginProcess"), loginTimeoutMs);
             QVERIFY(frame->loginButton->isEnabled());  // it cancels
@@ -322,7 +290,7 @@ private slots:
         options.startCommands = {"latency 450"};
         QVERIFY(startSimulator(options));
         client.set_response_timeout(std::chrono::milliseconds(2000));  // late, but answered
-        downloader.reset();  // the probe, not a poll, is to hold the bus when the button is pressed
+        session->stopPolling();  // the probe, not a poll, is to hold the bus when the button is pressed
         auto frame = tcpFrame(interfacePassword, levelPasswords[5]);
         QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
         QSignalSpy check(frame.get(), &ConnectionFrame::startCheckSignal);
@@ -405,7 +373,7 @@ private slots:
         QSignalSpy progress(&frame->session(), &LoginSession::searchProgress);
         QString console;
         {
-            ConsoleCapture capture;
+            testsupport::ConsoleCapture capture;
             frame->loginButton->click();
             QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
             console = capture.text();
@@ -433,7 +401,7 @@ private slots:
         QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
         QString console;
         {
-            ConsoleCapture capture;
+            testsupport::ConsoleCapture capture;
             frame->loginButton->click();
             QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
             console = capture.text();
@@ -572,7 +540,7 @@ private slots:
         QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
         QString console;
         {
-            ConsoleCapture capture;
+            testsupport::ConsoleCapture capture;
             frame.loginButton->click();
             console = capture.text();
         }
@@ -761,7 +729,7 @@ private slots:
         frame.PortsDropDownLabel->show();
         frame.unitTextBox->show();
         for (const auto& [title, object] : fields) {
-            QObject* found = findByTitle(root, title);
+            QObject* found = testsupport::findByTitle(root, title);
             QVERIFY2(found, qPrintable(title));
             // The title may be found on the title label itself; its buddy is the field.
             if (auto* label = qobject_cast<QLabel*>(found); label && label != frame.NimboErrorMessageField)

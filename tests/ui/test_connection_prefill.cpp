@@ -7,8 +7,8 @@
 #include "Language.h"
 #include "LineLabel.h"
 #include "LinkArguments.h"
+#include "PanelTestSession.h"
 #include "TestSimulator.h"
-#include "dataDownloader.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ class TestConnectionPrefill : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);  // before the client, which translates at creation
     Client& client = Client::instance();
-    std::unique_ptr<dataDownloader> downloader;
+    std::unique_ptr<testsupport::PanelTestSession> session;
     std::unique_ptr<nimbo::sim::Simulator> simulator;
 
 private slots:
@@ -49,17 +49,11 @@ private slots:
     void init()
     {
         language.current_connection_type = 2;
-        client.unit = 18;
-        client.authorization_level = 111;
-        client.set_response_timeout(std::chrono::milliseconds(100));
-        downloader = std::make_unique<dataDownloader>(client, nullptr, fastPolling);
-        downloader->start();
+        session = std::make_unique<testsupport::PanelTestSession>(client, std::chrono::milliseconds(100), fastPolling);
     }
     void cleanup()
     {
-        downloader.reset();
-        client.end_session();
-        client.set_response_timeout(std::nullopt);
+        session.reset();
         simulator.reset();
     }
 
