@@ -39,8 +39,10 @@ inline QStringList layoutProblems(const QWidget* root)
     for (const QWidget* widget : root->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(root) || !isControl(widget))
             continue;
-        // Controls inside a combo box's own parts (its line edit) belong to it.
-        if (qobject_cast<const QComboBox*>(widget->parentWidget()))
+        // Controls inside a combo box's own parts (its line edit) belong to it, and so do a line
+        // edit's action buttons, which it places and sizes itself.
+        if (qobject_cast<const QComboBox*>(widget->parentWidget())
+            || qobject_cast<const QLineEdit*>(widget->parentWidget()))
             continue;
         controls.append(widget);
         const QRect inParent = widget->geometry();
@@ -49,7 +51,10 @@ inline QStringList layoutProblems(const QWidget* root)
         const QSize needed = widget->minimumSizeHint();
         const bool wraps = qobject_cast<const QLabel*>(widget) && static_cast<const QLabel*>(widget)->wordWrap();
         if (!wraps && needed.isValid() && widget->width() < needed.width())
-            problems << QString("%1 is %2 px wide but needs %3").arg(describe(widget)).arg(widget->width()).arg(needed.width());
+            problems << QString("%1 is %2 px wide but needs %3")
+                            .arg(describe(widget))
+                            .arg(widget->width())
+                            .arg(needed.width());
     }
     for (qsizetype i = 0; i < controls.size(); ++i) {
         const QRect a(controls[i]->mapTo(root, QPoint(0, 0)), controls[i]->size());
