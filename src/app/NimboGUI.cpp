@@ -156,17 +156,17 @@ void NimboGUI::buildPages()
     connect(validation_, &Validation::validationSignal, this, &NimboGUI::activate_tabs);
     infopage_ = new InfoPage(client, *connectionFrame);
 
-    // Each page takes the place of its placeholder, keeping the tab's title and state.
+    // Each page takes the place of its stand-in, keeping the tab's title and state.
     QWidget* pages[] = {loginpage, menu_, outputNumerical_, inputPage_, validation_, infopage_};
     const int current = tabs->currentIndex();
     for (int i = 1; i < 6; ++i) {
-        QWidget* placeholder = tabs->widget(i);
+        QWidget* standIn = tabs->widget(i);
         const bool enabled = tabs->isTabEnabled(i);
         const QString title = tabs->tabText(i);
         tabs->removeTab(i);
         tabs->insertTab(i, pages[i], title);
         tabs->setTabEnabled(i, enabled);
-        delete placeholder;
+        delete standIn;
     }
     tabs->setCurrentIndex(current);
 
@@ -222,15 +222,16 @@ CheckID* NimboGUI::check_ID()
 
 bool NimboGUI::event(QEvent* event)
 {
-    if (event->type() == QEvent::Paint && !firstPaintSeen_) {
-        firstPaintSeen_ = true;
+    if (event->type() == QEvent::Paint && !startFinished_)
         QTimer::singleShot(0, this, &NimboGUI::afterFirstPaint);
-    }
     return QMainWindow::event(event);
 }
 
 void NimboGUI::afterFirstPaint()
 {
+    if (startFinished_)
+        return;
+    startFinished_ = true;
     // The kept rendering: showing the window would otherwise render the SVG at every start. The
     // first paint does not need the icon.
     setWindowIcon(QIcon(RenderedImage::pixmap(logos.icon_picture)));
@@ -241,10 +242,7 @@ void NimboGUI::afterFirstPaint()
 void NimboGUI::requestStoredPasswords()
 {
     // Starting the first job costs synchronous D-Bus look-ups (which store, which bus), which the
-    // first paint should not wait for.
-    if (passwordsRequested_)
-        return;
-    passwordsRequested_ = true;
+    // first paint should not wait for: called once, from afterFirstPaint.
     credentials_->loadAsync(*settings, this,
                             [this](const CredentialStore::Passwords& stored) { rememberPasswords(stored); });
 }

@@ -92,6 +92,8 @@ private:
     // The pages behind the disabled tabs, their sibling references, the console redirection and
     // the identity watch; does nothing once they exist.
     void buildPages();
+    // Once, right after the first paint (or the first event-loop turn of a window not shown): the
+    // window icon, the pages and the credential store's read.
     void afterFirstPaint();
     void saveSettings();
     // The credential store's answer: the remembered passwords go to the client and, unless the
@@ -110,7 +112,6 @@ private:
     CheckID* check_ID_ = nullptr;
     std::unique_ptr<CredentialStore> credentials_;
     std::optional<CredentialStore::Passwords> stored_;  // what the store held, once it answered
-    bool firstPaintSeen_ = false;
-    bool passwordsRequested_ = false;
+    bool startFinished_ = false;                        // afterFirstPaint has run
     std::unique_ptr<TextRedirecor> redirector_;
 };
