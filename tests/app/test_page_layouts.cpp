@@ -6,17 +6,15 @@
 #include "InfoPage.h"
 #include "InputPage.h"
 #include "Language.h"
-#include "LayoutCheck.h"
 #include "LoginPage.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "ShownPageLayout.h"
 #include "Validation.h"
 
 #include <QDir>
-#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,22 +75,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (which != Page::Login)
             emit window.connectionFrame->loginInfoSignalTabs(4, true);
-        QWidget* shown = page(window, which);
-        window.tabs->setCurrentWidget(shown);
-        QVERIFY(shown->isVisible());
-        // Layouts settle through posted events: the page gets its full size once they are handled.
-        QTRY_VERIFY(shown->height() >= shown->minimumSizeHint().height());
-
         const QString file = QString("%1/%2-language%3.png").arg(NIMBO_SCREENSHOT_DIR, name).arg(language);
-        QVERIFY(shown->grab().save(file));
-        // Wide enough for the window: no sideways scrolling at the default size.
-        auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
-        QVERIFY(scroll);
-        QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(),
-                 qPrintable(QString("the page needs %1 px, the window shows %2")
-                                .arg(scroll->widget()->minimumSizeHint().width())
-                                .arg(scroll->viewport()->width())));
-        const QStringList problems = testsupport::layoutProblems(shown);
+        const QStringList problems = testsupport::shownPageProblems(window, page(window, which), file);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         Language::instance().current_language = 1;
     }

@@ -3,15 +3,13 @@
 // the build tree's "screenshots" folder for a person to look at.
 #include "ConnectionFrame.h"
 #include "Language.h"
-#include "LayoutCheck.h"
 #include "Menu.h"
 #include "NimboGUI.h"
+#include "ShownPageLayout.h"
 
 #include <QDir>
-#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,21 +44,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         emit window.connectionFrame->loginInfoSignalTabs(level, true);
-        window.tabs->setCurrentWidget(window.menu());
-        QVERIFY(window.menu()->isVisible());
-        // Layouts settle through posted events: the page gets its full size once they are handled.
-        QTRY_VERIFY(window.menu()->height() >= window.menu()->minimumSizeHint().height());
-
-        const QString file = QString("%1/settings-language%2-level%3.png").arg(NIMBO_SCREENSHOT_DIR).arg(language).arg(level);
-        QVERIFY(window.menu()->grab().save(file));
-        // Wide enough for the window: no sideways scrolling at the default size.
-        auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
-        QVERIFY(scroll);
-        QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(),
-                 qPrintable(QString("the page needs %1 px, the window shows %2")
-                                .arg(scroll->widget()->minimumSizeHint().width())
-                                .arg(scroll->viewport()->width())));
-        const QStringList problems = testsupport::layoutProblems(window.menu());
+        const QString file =
+            QString("%1/settings-language%2-level%3.png").arg(NIMBO_SCREENSHOT_DIR).arg(language).arg(level);
+        const QStringList problems = testsupport::shownPageProblems(window, window.menu(), file);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         Language::instance().current_language = 1;
     }

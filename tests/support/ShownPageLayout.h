@@ -1,0 +1,39 @@
+#pragma once
+// A tab page shown in the main window at the default size, checked as the user would see it:
+// its whole height laid out, no sideways scrolling, nothing cut off, too narrow or overlapping
+// (LayoutCheck.h). A screenshot goes to `screenshotFile` for a person to look at.
+#include "LayoutCheck.h"
+#include "NimboGUI.h"
+
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+
+namespace testsupport {
+
+// The problems found, one line each; empty when the page looks right.
+inline QStringList shownPageProblems(NimboGUI& window, QWidget* page, const QString& screenshotFile)
+{
+    window.tabs->setCurrentWidget(page);
+    if (!page->isVisible())
+        return {describe(page) + " is not shown"};
+    // Layouts settle through posted events: the page gets its full size once they are handled.
+    if (!QTest::qWaitFor([page] { return page->height() >= page->minimumSizeHint().height(); }))
+        return {QString("%1 stays %2 px high, it needs %3")
+                    .arg(describe(page))
+                    .arg(page->height())
+                    .arg(page->minimumSizeHint().height())};
+    QStringList problems;
+    if (!page->grab().save(screenshotFile))
+        problems << "cannot save " + screenshotFile;
+    auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+    if (!scroll)
+        return problems << "the window has no scroll area";
+    // Wide enough for the window: no sideways scrolling at the default size.
+    const int needed = scroll->widget()->minimumSizeHint().width();
+    if (needed > scroll->viewport()->width())
+        problems << QString("the page needs %1 px, the window shows %2").arg(needed).arg(scroll->viewport()->width());
+    return problems << layoutProblems(page);
+}
+
+}  // namespace testsupport
