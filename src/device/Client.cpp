@@ -5,6 +5,7 @@
 #include "Defines.h"
 #include "Language.h"
 #include "MeasurementDecoder.h"
+#include "ModbusAddress.h"
 #include "RegisterMap.h"
 
 #include <exception>
@@ -129,7 +130,7 @@ void Client::end_session()
 
 bool Client::unit_usable(int unitAddress, bool tcp)
 {
-    return (unitAddress >= 0 && unitAddress <= 247) || (tcp && unitAddress == 255);
+    return ModbusAddress::isReachable(unitAddress, tcp);
 }
 
 bool Client::bus_free()
@@ -325,6 +326,7 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
             CO2Spanned = result.flags->CO2Spanned;
             CH4Zeroed = result.flags->CH4Zeroed;
             CH4Spanned = result.flags->CH4Spanned;
+            noteCalibrationFlags();
         }
         for (const QString& warning : result.warnings)
             custom_print(warning);

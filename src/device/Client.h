@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 // The two passwords as typed, remembered after a level-0 login for the login form.
 struct RawPasswords {
@@ -112,8 +113,7 @@ public:
     int get_baudrate() const { return baudrate_.load(); }
     // The kind of the last connection opened.
     bool tcp_link() const { return tcp_link_; }
-    // libmodbus refuses unit addresses above 247 on a serial line and 248-254 over TCP, where 255
-    // is the gateway's own address: such a unit would silently poll nothing.
+    // Whether requests can go to `unit` over a link of this kind (ModbusAddress holds the rule).
     static bool unit_usable(int unit, bool tcp);
     // True when no transaction holds the bus (a failed command must not leave it taken).
     bool bus_free();
@@ -223,6 +223,13 @@ public:
     // Switches the device's output of normalized viscosity and thermal conductivity on or off.
     // The three writes go out whatever the responses; nothing is printed.
     CommandResult set_validation_output(bool on);
+    // The first refused write of the latest protected command; no value when it had none.
+    std::optional<WriteFailure> last_write_failure() const { return last_write_failure_; }
+    // Whether the device has done the latest zero or span of this flag: a poll or the read right
+    // after the command saw the flag clear, and it is set now. A flag left set by an earlier run
+    // does not count.
+    enum class CalibrationFlag { CO2Zeroed, CO2Spanned, CH4Zeroed, CH4Spanned };
+    bool calibration_done(CalibrationFlag flag) const;
 
     // --- Boost ---------------------------------------------------------------------------------
     static constexpr std::chrono::seconds boost_duration{300};
@@ -277,8 +284,25 @@ private:
     TransportResponse write(int address, std::span<const uint16_t> values);
     TransportResponse openWindow();   // the level password into registers 100-102
     TransportResponse closeWindow();  // 0, 0, 0 there
-    CommandResult zeroCommand(uint16_t code, const char* confirmation);
-    CommandResult spanCommand(double pMolePercent, uint16_t code, const char* confirmation);
+    // One write of a protected command; `pauseBefore` lets the device settle a value first.
+    struct ProtectedStep {
+        int address;
+        std::vector<uint16_t> words;
+        std::chrono::milliseconds pauseBefore{0};
+    };
+    // Opens the password window, makes the writes in order, stopping at the first refused one, and
+    // closes the window, also after a failed open. Returns the first refusal and prints it (`openError`:
+    // the command's own text for a window that did not open). Callers hold `lock`.
+    std::optional<WriteFailure> protectedWrite(const std::vector<ProtectedStep>& steps, const char* openError);
+    CommandResult zeroCommand(uint16_t code, CalibrationFlag flag, const char* confirmation);
+    CommandResult spanCommand(double pMolePercent, uint16_t code, CalibrationFlag flag, const char* confirmation);
+    // After a zero or span command: forgets earlier sightings of the flag clear and reads it once.
+    // Callers hold `lock`.
+    void watchCalibration(CalibrationFlag flag);
+    // The polls' part of calibration_done. Callers hold `lock`.
+    void noteCalibrationFlags();
+    std::atomic<bool>& calibrationFlag(CalibrationFlag flag);
+    const std::atomic<bool>& calibrationFlag(CalibrationFlag flag) const;
 
     // The bus: every Modbus transaction of the whole program, and closing the connection. Taken
     // before any field lock below, never while one is held.
@@ -343,4 +367,7 @@ private:
     ConfigStaging apply_dict;
     InputsStaging applyInputs_dict;
     QPointer<QObject> dac_button_;  // GUI thread only
+    std::optional<WriteFailure> last_write_failure_;  // GUI thread only
+    // Per CalibrationFlag: seen clear since its latest command. Written under `lock`.
+    std::array<std::atomic<bool>, 4> calibration_clear_seen_{};
 };

@@ -23,18 +23,17 @@ CommandResult Client::boost()
         return connected ? CommandResult::AlreadyRunning : CommandResult::NotConnected;
     }
     std::lock_guard<std::mutex> bus(lock);
-    CommandResult result = CommandResult::Sent;
     // The command is refused too when the window did not open: then the sensor does not boost and
     // the label must not count down a boost that never began.
-    if (openWindow().isError() || write(RegisterMap::boost, std::array<uint16_t, 1>{1}).isError()) {
-        custom_print(tr("ErrWriteBoost"));
-        result = CommandResult::Rejected;
-    } else {
-        std::lock_guard<std::mutex> guard(boost_lock);
-        boost_start_time = std::chrono::steady_clock::now();
+    const auto failure = protectedWrite({{RegisterMap::boost, {1}}}, "ErrWriteBoost");
+    if (failure) {
+        if (failure->stage == WriteFailure::Stage::Write)
+            custom_print(tr("ErrWriteBoost"));
+        return CommandResult::Rejected;
     }
-    closeWindow();
-    return result;
+    std::lock_guard<std::mutex> guard(boost_lock);
+    boost_start_time = std::chrono::steady_clock::now();
+    return CommandResult::Sent;
 }
 
 void Client::attachBoostButton(QObject* receiver, std::function<void(const QString& label)> setLabel)

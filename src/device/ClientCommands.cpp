@@ -6,9 +6,11 @@
 #include "Defines.h"
 #include "FloatUtility.h"
 #include "Language.h"
+#include "PlaceholderText.h"
 #include "RegisterMap.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -20,24 +22,40 @@ void printKey(const char* keyword) { custom_print(Language::instance().translate
 bool fitsRegister(long long value) { return value >= 0 && value <= 0xFFFF; }
 
 // Holding registers take 32-bit values high word first.
-std::optional<std::array<uint16_t, 2>> holdingReal(double value)
+std::optional<std::vector<uint16_t>> holdingReal(double value)
 {
     const auto words = FloatUtility::float_to_16bits(value);
     if (!words)
         return std::nullopt;
-    return std::array<uint16_t, 2>{words->second, words->first};
+    return std::vector<uint16_t>{words->second, words->first};
 }
 
-std::optional<std::array<uint16_t, 2>> holdingUInt32(long long value)
+std::optional<std::vector<uint16_t>> holdingUInt32(long long value)
 {
     const auto words = FloatUtility::Int32To16Bits(value);
     if (!words)
         return std::nullopt;
-    return std::array<uint16_t, 2>{words->second, words->first};
+    return std::vector<uint16_t>{words->second, words->first};
 }
 
 constexpr std::array<uint16_t, 3> closedWindow{0, 0, 0};
 constexpr auto spanSettle = std::chrono::milliseconds(500);
+
+struct FlagSource {
+    int address;
+    unsigned mask;
+};
+
+FlagSource flagSource(Client::CalibrationFlag flag)
+{
+    switch (flag) {
+    case Client::CalibrationFlag::CO2Zeroed: return {RegisterMap::status2, RegisterMap::CO2ZeroedBit};
+    case Client::CalibrationFlag::CO2Spanned: return {RegisterMap::status2, RegisterMap::CO2SpannedBit};
+    case Client::CalibrationFlag::CH4Zeroed: return {RegisterMap::CH4Calibration, RegisterMap::CH4ZeroedBit};
+    case Client::CalibrationFlag::CH4Spanned: return {RegisterMap::CH4Calibration, RegisterMap::CH4SpannedBit};
+    }
+    return {RegisterMap::status2, 0};
+}
 
 }  // namespace
 
@@ -54,91 +72,162 @@ TransportResponse Client::openWindow()
 
 TransportResponse Client::closeWindow() { return write(RegisterMap::passwordWindow, closedWindow); }
 
-CommandResult Client::setTime(const QDateTime& time_to_set)
+std::optional<WriteFailure> Client::protectedWrite(const std::vector<ProtectedStep>& steps, const char* openError)
 {
-    if (!connected) {
-        printKey("ConnectFirstText");
-        return CommandResult::NotConnected;
+    std::optional<WriteFailure> failure;
+    const auto accepted = [&failure](const TransportResponse& response, WriteFailure::Stage stage, int address) {
+        if (response.isError() && !failure)
+            failure = WriteFailure{stage, address, QString::fromStdString(response.message)};
+        return !response.isError();
+    };
+    if (accepted(openWindow(), WriteFailure::Stage::Open, RegisterMap::passwordWindow)) {
+        for (const ProtectedStep& step : steps) {
+            if (step.pauseBefore.count() > 0)
+                std::this_thread::sleep_for(step.pauseBefore);
+            // A refused value leaves the device in a state the later writes were not meant for.
+            if (!accepted(write(step.address, step.words), WriteFailure::Stage::Write, step.address))
+                break;
+        }
     }
-    std::lock_guard<std::mutex> bus(lock);
-    if (openWindow().isError()) {
-        printKey("ErrWriteTimeDate");
-        return CommandResult::Rejected;
+    // Closed also after a failed open: a reply that came too late may still have opened it.
+    accepted(closeWindow(), WriteFailure::Stage::Close, RegisterMap::passwordWindow);
+    last_write_failure_ = failure;
+    if (failure) {
+        if (failure->stage == WriteFailure::Stage::Open && openError)
+            printKey(openError);
+        else if (failure->stage == WriteFailure::Stage::Close)
+            printKey("ErrResetRegister");
+        else
+            custom_print(PlaceholderText::fill(Language::instance().translate("ErrWriteRefused"),
+                                               {QString::number(failure->address), failure->reason}));
     }
-    CommandResult result = CommandResult::Sent;
-    const QDate date = time_to_set.date();
-    const QTime time = time_to_set.time();
-    const std::array<uint16_t, 6> clock{uint16_t(date.year()), uint16_t(date.month()),  uint16_t(date.day()),
-                                        uint16_t(time.hour()), uint16_t(time.minute()), uint16_t(time.second())};
-    if (!fitsRegister(date.year()) || write(RegisterMap::clock, clock).isError()) {
-        printKey("ErrWriteTimeDate");
-        result = CommandResult::Rejected;
-    }
-    if (closeWindow().isError()) {
-        printKey("ErrResetRegister");
-        result = CommandResult::Rejected;
-    }
-    return result;
+    return failure;
 }
 
-CommandResult Client::zeroCommand(uint16_t code, const char* confirmation)
+CommandResult Client::setTime(const QDateTime& time_to_set)
 {
+    last_write_failure_.reset();
+    if (!connected) {
+        printKey("ConnectFirstText");
+        return CommandResult::NotConnected;
+    }
+    const QDate date = time_to_set.date();
+    const QTime time = time_to_set.time();
+    if (!fitsRegister(date.year())) {
+        printKey("ErrWriteTimeDate");
+        return CommandResult::EncodingFailed;
+    }
+    std::lock_guard<std::mutex> bus(lock);
+    const std::vector<uint16_t> clock{uint16_t(date.year()), uint16_t(date.month()),  uint16_t(date.day()),
+                                      uint16_t(time.hour()), uint16_t(time.minute()), uint16_t(time.second())};
+    const auto failure = protectedWrite({{RegisterMap::clock, clock}}, "ErrWriteTimeDate");
+    if (failure && failure->stage == WriteFailure::Stage::Write)
+        printKey("ErrWriteTimeDate");
+    return failure ? CommandResult::Rejected : CommandResult::Sent;
+}
+
+std::atomic<bool>& Client::calibrationFlag(CalibrationFlag flag)
+{
+    switch (flag) {
+    case CalibrationFlag::CO2Zeroed: return CO2Zeroed;
+    case CalibrationFlag::CO2Spanned: return CO2Spanned;
+    case CalibrationFlag::CH4Zeroed: return CH4Zeroed;
+    case CalibrationFlag::CH4Spanned: return CH4Spanned;
+    }
+    return CO2Zeroed;
+}
+
+const std::atomic<bool>& Client::calibrationFlag(CalibrationFlag flag) const
+{
+    return const_cast<Client*>(this)->calibrationFlag(flag);
+}
+
+void Client::watchCalibration(CalibrationFlag flag)
+{
+    // The device clears the flag when a run begins; seen clear now, it is this run's when it rises.
+    const FlagSource source = flagSource(flag);
+    const TransportResponse response = transport_.readInputRegisters(unit, source.address, 1);
+    calibration_clear_seen_[size_t(flag)] =
+        !response.isError() && !response.registers.empty() && !(response.registers.front() & source.mask);
+}
+
+void Client::noteCalibrationFlags()
+{
+    for (const CalibrationFlag flag : {CalibrationFlag::CO2Zeroed, CalibrationFlag::CO2Spanned,
+                                       CalibrationFlag::CH4Zeroed, CalibrationFlag::CH4Spanned})
+        if (!calibrationFlag(flag))
+            calibration_clear_seen_[size_t(flag)] = true;
+}
+
+bool Client::calibration_done(CalibrationFlag flag) const
+{
+    return calibration_clear_seen_[size_t(flag)] && calibrationFlag(flag);
+}
+
+CommandResult Client::zeroCommand(uint16_t code, CalibrationFlag flag, const char* confirmation)
+{
+    last_write_failure_.reset();
     if (!connected) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
     std::lock_guard<std::mutex> bus(lock);
-    openWindow();
-    write(RegisterMap::sensorCommand, std::array<uint16_t, 1>{code});
+    calibration_clear_seen_[size_t(flag)] = false;
+    if (protectedWrite({{RegisterMap::sensorCommand, {code}}}, "ErrWriteCommand"))
+        return CommandResult::Rejected;
     if (confirmation)
         custom_print(confirmation);
-    closeWindow();
+    watchCalibration(flag);
     return CommandResult::Sent;
 }
 
-CommandResult Client::spanCommand(double pMolePercent, uint16_t code, const char* confirmation)
+CommandResult Client::spanCommand(double pMolePercent, uint16_t code, CalibrationFlag flag, const char* confirmation)
 {
+    last_write_failure_.reset();
     if (!connected) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
     // Polls wait through both pauses: the sensor must see the gas value settled before the command.
     std::lock_guard<std::mutex> bus(lock);
-    openWindow();
+    calibration_clear_seen_[size_t(flag)] = false;
     const auto gas = holdingReal(pMolePercent);
     if (!gas) {
-        closeWindow();
+        protectedWrite({}, nullptr);
         return CommandResult::EncodingFailed;
     }
-    write(RegisterMap::spanGas, *gas);
-    std::this_thread::sleep_for(spanSettle);
-    write(RegisterMap::spanGas, *gas);
-    std::this_thread::sleep_for(spanSettle);
-    write(RegisterMap::sensorCommand, std::array<uint16_t, 1>{code});
+    if (protectedWrite({{RegisterMap::spanGas, *gas},
+                        {RegisterMap::spanGas, *gas, spanSettle},
+                        {RegisterMap::sensorCommand, {code}, spanSettle}},
+                       "ErrWriteCommand"))
+        return CommandResult::Rejected;
     if (confirmation)
         custom_print(confirmation);
-    closeWindow();
+    watchCalibration(flag);
     return CommandResult::Sent;
 }
 
-CommandResult Client::zero_CO2_sensor() { return zeroCommand(28001, "Sent zero CO2 command"); }
+CommandResult Client::zero_CO2_sensor()
+{
+    return zeroCommand(28001, CalibrationFlag::CO2Zeroed, "Sent zero CO2 command");
+}
 CommandResult Client::span_CO2_sensor(double pMolePercent)
 {
-    return spanCommand(pMolePercent, 28002, "Sent span CO2 command");
+    return spanCommand(pMolePercent, 28002, CalibrationFlag::CO2Spanned, "Sent span CO2 command");
 }
-CommandResult Client::zero_CH4_sensor() { return zeroCommand(28003, nullptr); }
-CommandResult Client::span_CH4_sensor(double pMolePercent) { return spanCommand(pMolePercent, 28004, nullptr); }
+CommandResult Client::zero_CH4_sensor() { return zeroCommand(28003, CalibrationFlag::CH4Zeroed, nullptr); }
+CommandResult Client::span_CH4_sensor(double pMolePercent)
+{
+    return spanCommand(pMolePercent, 28004, CalibrationFlag::CH4Spanned, nullptr);
+}
 
 namespace {
 
-struct HoldingWrite {
-    int address;
-    std::vector<uint16_t> words;
-};
+using Step = std::pair<int, std::vector<uint16_t>>;
 
 // Registers from `first` on, one value each; a left-out value (no value) splits the run, so the
 // device keeps what it has there. A full run goes out as one request, as it always has.
-bool addRun(std::vector<HoldingWrite>& writes, int first, std::initializer_list<std::optional<long long>> values)
+bool addRun(std::vector<Step>& writes, int first, std::initializer_list<std::optional<long long>> values)
 {
     int address = first;
     bool joined = false;
@@ -148,7 +237,7 @@ bool addRun(std::vector<HoldingWrite>& writes, int first, std::initializer_list<
         } else if (!fitsRegister(*value)) {
             return false;
         } else if (joined) {
-            writes.back().words.push_back(uint16_t(*value));
+            writes.back().second.push_back(uint16_t(*value));
         } else {
             writes.push_back({address, {uint16_t(*value)}});
             joined = true;
@@ -158,20 +247,14 @@ bool addRun(std::vector<HoldingWrite>& writes, int first, std::initializer_list<
     return true;
 }
 
-template <size_t N>
-void addWords(std::vector<HoldingWrite>& writes, int address, const std::array<uint16_t, N>& words)
-{
-    writes.push_back({address, std::vector<uint16_t>(words.begin(), words.end())});
-}
-
 // Every register of the configuration in the order the device expects them, or no value when one
 // of them cannot be encoded: then nothing at all may be written.
-std::optional<std::vector<HoldingWrite>> configurationWrites(const ConfigStaging& s)
+std::optional<std::vector<Step>> configurationWrites(const ConfigStaging& s)
 {
     const auto staged = [&s](ConfigField field, long long value) {
         return s.isLeftOut(field) ? std::nullopt : std::optional<long long>(value);
     };
-    std::vector<HoldingWrite> writes;
+    std::vector<Step> writes;
     const bool encodable =
         addRun(writes, RegisterMap::unitSelection,
                {staged(ConfigField::unit, s.unit), staged(ConfigField::reference_condition, s.reference_condition)})
@@ -190,13 +273,13 @@ std::optional<std::vector<HoldingWrite>> configurationWrites(const ConfigStaging
         const auto words = holdingReal(s.avg_granularity);
         if (!words)
             return std::nullopt;
-        addWords(writes, RegisterMap::avgGranularitySelection, *words);
+        writes.push_back({RegisterMap::avgGranularitySelection, *words});
     }
     if (s.system_serial_supplied) {
         const auto words = holdingUInt32(s.system_serial);
         if (!words)
             return std::nullopt;
-        addWords(writes, RegisterMap::systemSerial, *words);
+        writes.push_back({RegisterMap::systemSerial, *words});
     }
     if (s.modbus_address_supplied && !addRun(writes, RegisterMap::modbusAddress, {s.modbus_address}))
         return std::nullopt;
@@ -209,7 +292,7 @@ std::optional<std::vector<HoldingWrite>> configurationWrites(const ConfigStaging
             const auto words = holdingReal(value);
             if (!words)
                 return std::nullopt;
-            addWords(writes, address, *words);
+            writes.push_back({address, *words});
         }
     }
     return writes;
@@ -224,6 +307,7 @@ bool isAnalogBound(int address)
 
 CommandResult Client::apply_config()
 {
+    last_write_failure_.reset();
     // The marks belong to this one apply, whatever becomes of it: a value supplied or left out now
     // must not be written, or withheld, by a later apply that said nothing about it.
     const auto clearMarks = qScopeGuard([this] {
@@ -242,23 +326,16 @@ CommandResult Client::apply_config()
     const auto writes = configurationWrites(apply_dict);
     if (!writes)
         return CommandResult::EncodingFailed;
-    std::lock_guard<std::mutex> bus(lock);
-    CommandResult result = CommandResult::Sent;
-    if (openWindow().isError()) {
-        printKey("ErrWriteConfig");
-        result = CommandResult::Rejected;
-    } else {
-        bool boundsAnnounced = false;
-        for (const HoldingWrite& entry : *writes) {
-            if (isAnalogBound(entry.address) && !boundsAnnounced) {
-                printKey("InfoSetAnalogBounds");
-                boundsAnnounced = true;
-            }
-            write(entry.address, entry.words);
-        }
+    std::vector<ProtectedStep> steps;
+    for (const auto& [address, words] : *writes) {
+        if (isAnalogBound(address) && !std::any_of(steps.begin(), steps.end(), [](const ProtectedStep& step) {
+                return isAnalogBound(step.address);
+            }))
+            printKey("InfoSetAnalogBounds");
+        steps.push_back({address, words});
     }
-    closeWindow();
-    return result;
+    std::lock_guard<std::mutex> bus(lock);
+    return protectedWrite(steps, "ErrWriteConfig") ? CommandResult::Rejected : CommandResult::Sent;
 }
 
 CommandResult Client::apply_inputs()
@@ -272,12 +349,12 @@ CommandResult Client::apply_inputs()
                                                         {RegisterMap::ExtH2Den, applyInputs_dict.ExtH2Den}}};
     // All three are encoded before the first write: a value that cannot be sent must not leave
     // the device with some inputs new and some old.
-    std::array<std::array<uint16_t, 2>, 3> encoded{};
+    std::array<std::vector<uint16_t>, 3> encoded{};
     for (size_t i = 0; i < inputs.size(); ++i) {
-        const auto words = holdingReal(inputs[i].second);
+        auto words = holdingReal(inputs[i].second);
         if (!words)
             return CommandResult::EncodingFailed;
-        encoded[i] = *words;
+        encoded[i] = std::move(*words);
     }
     for (size_t i = 0; i < inputs.size(); ++i)
         write(inputs[i].first, encoded[i]);
@@ -286,6 +363,7 @@ CommandResult Client::apply_inputs()
 
 CommandResult Client::set_DAC_calibration(int min_DAC, int max_DAC)
 {
+    last_write_failure_.reset();
     if (!connected) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
@@ -294,19 +372,14 @@ CommandResult Client::set_DAC_calibration(int min_DAC, int max_DAC)
     if (!fitsRegister(min_DAC) || !fitsRegister(max_DAC))
         return CommandResult::EncodingFailed;
     std::lock_guard<std::mutex> bus(lock);
-    CommandResult result = CommandResult::Sent;
-    if (openWindow().isError()) {
-        printKey("ErrWriteDACCalibration");
-        result = CommandResult::Rejected;
-    } else {
-        write(RegisterMap::dacCalibration, std::array<uint16_t, 2>{uint16_t(min_DAC), uint16_t(max_DAC)});
-    }
-    closeWindow();
-    return result;
+    const auto failure =
+        protectedWrite({{RegisterMap::dacCalibration, {uint16_t(min_DAC), uint16_t(max_DAC)}}}, "ErrWriteDACCalibration");
+    return failure ? CommandResult::Rejected : CommandResult::Sent;
 }
 
 CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
 {
+    last_write_failure_.reset();
     if (!connected) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
@@ -315,29 +388,23 @@ CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
     if (!fitsRegister(code_DAC))
         return CommandResult::EncodingFailed;
     std::lock_guard<std::mutex> bus(lock);
-    CommandResult result = CommandResult::Sent;
-    if (openWindow().isError()) {
-        printKey("ErrWriteDACOverwrite");
-        result = CommandResult::Rejected;
-    } else {
-        const uint16_t flag = enable ? 1 : 0;
-        printKey(enable ? "InfoStartAnalogTest" : "InfoStoppedAnalogTest");
-        write(RegisterMap::dacTestEnable, std::array<uint16_t, 1>{flag});
-        write(RegisterMap::dacTestCode, std::array<uint16_t, 1>{uint16_t(code_DAC)});
-    }
-    closeWindow();
-    return result;
+    const uint16_t flag = enable ? 1 : 0;
+    if (protectedWrite({{RegisterMap::dacTestEnable, {flag}}, {RegisterMap::dacTestCode, {uint16_t(code_DAC)}}},
+                       "ErrWriteDACOverwrite"))
+        return CommandResult::Rejected;
+    // Said only once the device took it: a refused start must not read as a running test.
+    printKey(enable ? "InfoStartAnalogTest" : "InfoStoppedAnalogTest");
+    return CommandResult::Sent;
 }
 
 CommandResult Client::set_validation_output(bool on)
 {
+    last_write_failure_.reset();
     if (!connected)
         return CommandResult::NotConnected;
     std::lock_guard<std::mutex> bus(lock);
-    openWindow();
-    write(RegisterMap::validationOutput, std::array<uint16_t, 1>{uint16_t(on ? 1 : 0)});
-    closeWindow();
-    return CommandResult::Sent;
+    const auto failure = protectedWrite({{RegisterMap::validationOutput, {uint16_t(on ? 1 : 0)}}}, "ErrWriteCommand");
+    return failure ? CommandResult::Rejected : CommandResult::Sent;
 }
 
 // ---------------------------------------------------------------------------------------------

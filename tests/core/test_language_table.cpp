@@ -113,6 +113,12 @@ const std::map<QString, QStringList> formattedTexts = {
     {"WarnCSVQueued", {"%s", "%d"}},
     {"ErrMovingAverageCount", {"%s"}},
     {"ErrSystemSerialRange", {"%s"}},
+    {"ErrAvgGranularityRange", {"%s"}},
+    {"ErrAnalogBoundRange", {"%s", "%s"}},
+    {"ErrApplyNotDone", {"%d"}},
+    {"ErrWriteRefused", {"%d", "%s"}},
+    {"InfoFieldNotRead", {"%s"}},
+    {"WarnFieldsNotRead", {"%s"}},
     {"WarnFieldsLeftOut", {"%s"}},
     {"ErrCommandLost", {"%s"}},
     {"ErrExtH2NotNumber", {"%s"}},
@@ -282,7 +288,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 351);
+        QCOMPARE(int(table->rows.size()), 363);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

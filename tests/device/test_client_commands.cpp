@@ -1,5 +1,6 @@
 #include "ConnectionError.h"
 #include "DeviceTestSupport.h"
+#include "ModbusAddress.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -179,7 +180,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("apply still closes")
             << Command::ApplyDefaults << Writes{{100, pw()}, {100, closed}} << tr("ErrWriteConfig");
-        QTest::newRow("clock stops") << Command::SetTime << Writes{{100, pw()}} << tr("ErrWriteTimeDate");
+        // The late reply may have opened the window after all: it is closed whatever the command.
+        QTest::newRow("clock closes too")
+            << Command::SetTime << Writes{{100, pw()}, {100, closed}} << tr("ErrWriteTimeDate");
         QTest::newRow("DAC calibration closes")
             << Command::DACCalibration << Writes{{100, pw()}, {100, closed}} << tr("ErrWriteDACCalibration");
         QTest::newRow("DAC test closes") << Command::DACTestOff << Writes{{100, pw()}, {100, closed}}
@@ -199,6 +202,76 @@ private slots:
         // returns once the server has sent it and dropped the connection.
         QVERIFY(sim->command("latency 0"));
         QVERIFY(sim->command("close"));
+    }
+
+    // A level password that opens no window: the device refuses the command's first register.
+    // The command stops there, closes the window and says which write was refused.
+    void refusedWriteIsTheCommandsResult_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QList<int>>("values");
+        QTest::newRow("zero CO2") << Command::ZeroCO2 << 41 << QList<int>{28001};
+        QTest::newRow("zero CH4") << Command::ZeroCH4 << 41 << QList<int>{28003};
+        QTest::newRow("span CH4, no command after the gas") << Command::SpanCH4 << 52 << QList<int>{0x3F80, 0};
+        QTest::newRow("clock") << Command::SetTime << 10 << QList<int>{2024, 7, 4, 9, 5, 0};
+        QTest::newRow("apply") << Command::ApplyDefaults << 0 << QList<int>{1, 2};
+        QTest::newRow("DAC calibration") << Command::DACCalibration << 30 << QList<int>{810, 3990};
+        QTest::newRow("DAC test") << Command::DACTestOff << 32 << QList<int>{0};
+    }
+    void refusedWriteIsTheCommandsResult()
+    {
+        QFETCH(Command, command);
+        QFETCH(int, refused);
+        QFETCH(QList<int>, values);
+        const auto wrong = passwordRegisters("WRONG9");
+        client->set_Nimbo_password(wrong);
+        QCOMPARE(run(*client, command), CommandResult::Rejected);
+        const QList<int> opened{wrong[0], wrong[1], wrong[2]};
+        QCOMPARE(writes(), (Writes{{100, opened}, {refused, values}, {100, closed}}));
+        const auto log = sim->writeLog();
+        QVERIFY(!log[1].accepted);
+        const auto failure = client->last_write_failure();
+        QVERIFY(failure);
+        QCOMPARE(failure->stage, WriteFailure::Stage::Write);
+        QCOMPARE(failure->address, refused);
+        const QString printed = console->take();
+        QVERIFY2(printed.contains(testsupport::tr("ErrWriteRefused").section('%', 0, 0).trimmed() + " " + QString::number(refused)),
+                 qPrintable(printed));
+        QVERIFY(!printed.contains("Sent zero CO2 command"));
+        QVERIFY(!printed.contains(testsupport::tr("InfoStoppedAnalogTest")));
+        QVERIFY(client->bus_free());
+
+        // With the right password the same command goes through and leaves no failure behind.
+        client->set_Nimbo_password(level5());
+        QCOMPARE(run(*client, command), CommandResult::Sent);
+        QVERIFY(!client->last_write_failure());
+    }
+
+    // The device's own address: 1-247, found again over a serial line; over TCP the unit 255 too.
+    void addressRule_data()
+    {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("0, the broadcast") << 0 << false << false << false;
+        QTest::newRow("1") << 1 << true << true << true;
+        QTest::newRow("247") << 247 << true << true << true;
+        QTest::newRow("248, reserved") << 248 << false << false << false;
+        QTest::newRow("255") << 255 << false << false << true;
+        QTest::newRow("256") << 256 << false << false << false;
+        QTest::newRow("-1") << -1 << false << false << false;
+    }
+    void addressRule()
+    {
+        QFETCH(int, address);
+        QFETCH(bool, device);
+        QFETCH(bool, serial);
+        QFETCH(bool, tcp);
+        QCOMPARE(ModbusAddress::isDeviceAddress(address), device);
+        QCOMPARE(Client::unit_usable(address, false), serial);
+        QCOMPARE(Client::unit_usable(address, true), tcp);
     }
 
     void notConnectedWritesNothing_data()

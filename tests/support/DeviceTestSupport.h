@@ -23,6 +23,8 @@ inline QByteArray languageTable()
                               "ErrWriteDACOverwrite", "InfoStartAnalogTest",     "InfoStoppedAnalogTest"};
     for (const char* key : messages)
         csv += QByteArray(key) + ",Text of " + key + ",Text von " + key + ",文本 " + key + "\n";
+    csv += "ErrWriteRefused,Register %d refused (%s),Register %d abgelehnt (%s),寄存器 %d 被拒绝（%s）\n";
+    csv += "ErrWriteCommand,Text of ErrWriteCommand,Text von ErrWriteCommand,文本 ErrWriteCommand\n";
     for (int n = 0; n <= 35; ++n) {
         const QByteArray key = "Mix" + QByteArray::number(n).rightJustified(2, '0');
         csv += key + ",Model " + key + ",Modell " + key + ",模型 " + key + "\n";
