@@ -7,6 +7,7 @@
 #include "DropDownLabel.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "ModbusAddress.h"
 #include "PlaceholderText.h"
 
 #include <QGroupBox>
@@ -75,7 +76,7 @@ void ConnectionFrame::geometry()
     update_COM_ports({});
 
     unitTextBox = new LineLabel(translated("ModbusAddress"), "18");
-    unitTextBox->lineEdit->setValidator(new QIntValidator(0, 255, unitTextBox->lineEdit));
+    unitTextBox->lineEdit->setValidator(new QIntValidator(0, ModbusAddress::last, unitTextBox->lineEdit));
 
     GUIPasswordBox = new LineLabel(translated("InterfacePass"), {}, false, nullptr, true, true, "InfoGUIPassword");
     levelPasswordBox = new LineLabel(translated("LevelPass"), {}, false, nullptr, true, true, "InfoAuthorizationEnter");
@@ -237,7 +238,7 @@ std::optional<LoginSession::Request> ConnectionFrame::serialRequest()
     int address = unitTextBox->lineEdit->text().trimmed().toInt(&isNumber);
     if (!isNumber)
         address = -2;
-    else if (address < 0 || address > 255)
+    else if (!ModbusAddress::isDeviceAddress(address))
         address = -1;
 
     bool portChosen = false;

@@ -276,7 +276,9 @@ private slots:
         QCOMPARE(tabs[0], (QList<QVariant>{5, true}));
         QCOMPARE(frame->unitTextBox->lineEdit->text(), QString("5"));
         QCOMPARE(client.unit.load(), 5);
-        for (int address = 0; address <= 5; ++address)
+        // From 1 on: no device answers the broadcast address 0.
+        QVERIFY(!console.contains(text("WarnModbus", {"18", "0"})));
+        for (int address = 1; address <= 5; ++address)
             QVERIFY2(console.contains(text("WarnModbus", {"18", QString::number(address)})), qPrintable(console));
         QVERIFY(!console.contains(text("WarnModbus", {"18", "6"})));
         QVERIFY(console.contains(text("InfoModbus", {"5"})));
@@ -383,7 +385,7 @@ private slots:
         QCOMPARE(frame->unitTextBox->lineEdit->text(), QString("40"));
         QVERIFY2(console.contains(text("InfoModbus", {"40"})), qPrintable(console));
         // The progress moved through every address up to the device's.
-        QCOMPARE(progress.count(), 41);
+        QCOMPARE(progress.count(), 40);
         QCOMPARE(progress.last()[0].toString(), text("WarnModbus", {"18", "40"}));
         QVERIFY2(!console.contains(text("WarnStaleData")), qPrintable(console));
         QCOMPARE(client.stale_counter.load(), 0);
@@ -408,7 +410,7 @@ private slots:
         }
         QCOMPARE(tabs[0][1].toBool(), false);
         QCOMPARE(frame->NimboErrorMessageField->text(), text("ErrTCPFail"));
-        // Over TCP every address the library can send to: 0-247 and the gateway's 255.
+        // Over TCP every address a device can have, 1-247, and the unit 255 of a device reached directly.
         QVERIFY(console.contains(text("WarnModbus", {"18", "247"})));
         QVERIFY(!console.contains(text("WarnModbus", {"18", "248"})));
         QVERIFY(console.contains(text("WarnModbus", {"18", "255"})));
@@ -419,28 +421,35 @@ private slots:
     void unusableAddressRefused_data()
     {
         QTest::addColumn<bool>("tcp");
-        QTest::newRow("serial 250") << false;
-        QTest::newRow("TCP 250") << true;
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        // A serial device answers at 1-247 only: 0 is the broadcast, 248-255 are reserved.
+        QTest::newRow("serial 0") << false << "0" << text("ErrModbusAddress");
+        QTest::newRow("serial 250") << false << "250" << text("ErrModbusAddress");
+        QTest::newRow("serial 256") << false << "256" << text("ErrModbusAddress");
+        QTest::newRow("TCP 250") << true << "250" << text("ErrModbusAddressLink", {"250"});
     }
     void unusableAddressRefused()
     {
         QFETCH(bool, tcp);
+        QFETCH(QString, address);
+        QFETCH(QString, message);
         QVERIFY(startSimulator());
         std::unique_ptr<ConnectionFrame> frame;
         if (tcp) {
-            client.unit = 250;
+            client.unit = address.toInt();
             frame = tcpFrame(interfacePassword, levelPasswords[5]);
         } else {
             Language::instance().current_connection_type = 1;
             frame = std::make_unique<ConnectionFrame>(client, nullptr, testWaits);
             frame->PortsDropDownLabel->dropDown->setEditText("/dev/nimbo-no-such-port");
-            frame->unitTextBox->lineEdit->setText("250");
+            frame->unitTextBox->lineEdit->setText(address);
         }
         QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
         frame->loginButton->click();
         QCOMPARE(tabs.count(), 1);  // decided at once, nothing opened
         QCOMPARE(tabs[0][1].toBool(), false);
-        QCOMPARE(frame->NimboErrorMessageField->text(), text("ErrModbusAddressLink", {"250"}));
+        QCOMPARE(frame->NimboErrorMessageField->text(), message);
         QVERIFY(!client.connected);
         QVERIFY(frame->ConnectionTypeDropDownLabel->isEnabled());
     }
@@ -585,7 +594,7 @@ private slots:
         frame.levelPasswordBox->lineEdit->setText(levelPasswords[4]);
         QSignalSpy tabs(&frame, &ConnectionFrame::loginInfoSignalTabs);
         frame.loginButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(frame.NimboErrorMessageField->text().startsWith(text("WarnModbus", {"18", "0"})),
+        QTRY_VERIFY_WITH_TIMEOUT(frame.NimboErrorMessageField->text().startsWith(text("WarnModbus", {"18", "1"})),
                                  loginTimeoutMs);
         simulator.reset();  // the far end of the line disappears, as with an adapter pulled out
         QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
