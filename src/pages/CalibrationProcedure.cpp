@@ -35,7 +35,7 @@ struct CalibrationProcedure::Procedure {
     const char* doneText;
     const char* failedText;
     CommandResult (*command)(Client& client, double molePercent);
-    std::atomic<bool> Client::*done;  // refreshed by every poll
+    Client::CalibrationFlag done;  // refreshed by every poll
 };
 
 namespace {
@@ -67,7 +67,7 @@ const CalibrationProcedure::Procedure& CalibrationProcedure::procedureOf(Kind ki
          .doneText = "ZeroedCO2",
          .failedText = "ZeroFailed",
          .command = [](Client& client, double) { return client.zero_CO2_sensor(); },
-         .done = &Client::CO2Zeroed},
+         .done = Client::CalibrationFlag::CO2Zeroed},
         {.name = "CO2_span",
          .groupTitle = "SPAN_GROUP",
          .checklistTitle = "SPANCHECKLIST",
@@ -81,7 +81,7 @@ const CalibrationProcedure::Procedure& CalibrationProcedure::procedureOf(Kind ki
          .doneText = "SpannedCO2",
          .failedText = "SpanFailed",
          .command = [](Client& client, double molePercent) { return client.span_CO2_sensor(molePercent); },
-         .done = &Client::CO2Spanned},
+         .done = Client::CalibrationFlag::CO2Spanned},
         {.name = "CH4_zero",
          .groupTitle = "ZEROCH4_GROUP",
          .checklistTitle = "ZEROCHECKLIST",
@@ -95,7 +95,7 @@ const CalibrationProcedure::Procedure& CalibrationProcedure::procedureOf(Kind ki
          .doneText = "ZeroedCH4",
          .failedText = "ZeroFailed",
          .command = [](Client& client, double) { return client.zero_CH4_sensor(); },
-         .done = &Client::CH4Zeroed},
+         .done = Client::CalibrationFlag::CH4Zeroed},
         {.name = "CH4_span",
          .groupTitle = "SPANCH4_GROUP",
          .checklistTitle = "SPANCHECKLIST",
@@ -109,7 +109,7 @@ const CalibrationProcedure::Procedure& CalibrationProcedure::procedureOf(Kind ki
          .doneText = "SpannedCH4",
          .failedText = "SpanFailed",
          .command = [](Client& client, double molePercent) { return client.span_CH4_sensor(molePercent); },
-         .done = &Client::CH4Spanned},
+         .done = Client::CalibrationFlag::CH4Spanned},
     }};
     return table.at(size_t(kind));
 }
@@ -330,9 +330,10 @@ void CalibrationProcedure::lockEnded()
 void CalibrationProcedure::ReflectButton()
 {
     startButton_->setEnabled(true);
-    // A command that never reached the device cannot have been done, whatever an earlier run left
-    // in the flag.
-    outcome_ = commandSent_ && (client_.*procedure_.done).load() ? Outcome::Done : Outcome::Failed;
+    // Done only when the device took every write and reported this run done: a refused command,
+    // or a flag left set by an earlier run, is a failure.
+    outcome_ = commandSent_ && client_.calibration_done(procedure_.done) ? Outcome::Done : Outcome::Failed;
     showOutcome();
+    custom_print(translated(procedure_.groupTitle) + ": " + startButton_->text());
     startButton_->setFocus();
 }

@@ -290,6 +290,7 @@ private slots:
         QCOMPARE(button->text(), shown(e.done));
         QCOMPARE(button->styleSheet(), ButtonStyles::action());
         QCOMPARE(writes(), commandWrites(kind));
+        QVERIFY2(console->text().contains(shown(e.groupTitle) + ": " + shown(e.done)), qPrintable(console->text()));
 
         // Pressed again, the procedure runs again with what the user left in the window.
         sim->clearWriteLog();
@@ -325,6 +326,51 @@ private slots:
         QCOMPARE(button->text(), shown(e.failed));
         QCOMPARE(button->styleSheet(), ButtonStyles::failure());
         QCOMPARE(writes(), Writes{});
+    }
+
+    // The flag of an earlier run is still set: the procedure is done only when this run's command
+    // was taken and the flag was seen clear after it. Refused by the device (a level password
+    // that opens no window), or a flag that never falls (a stuck status word), is a failure.
+    void earlierRunsFlagIsNoSuccess_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("refused");
+        for (Kind kind : CalibrationProcedure::kinds) {
+            QTest::addRow("%s, command refused", expected(kind).idle) << kind << true;
+            QTest::addRow("%s, flag stuck", expected(kind).idle) << kind << false;
+        }
+    }
+    void earlierRunsFlagIsNoSuccess()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, refused);
+        const Expected& e = expected(kind);
+        QPushButton* button = open(kind);
+        QVERIFY(button);
+        runToResult(kind, button);
+        QCOMPARE(button->text(), shown(e.done));  // the flag is set from now on
+
+        if (refused) {
+            client->set_Nimbo_password(passwordRegisters("WRONG9"));
+        } else {
+            const bool co2 = kind == CalibrationProcedure::CO2_zero || kind == CalibrationProcedure::CO2_span;
+            const int word = co2 ? (e.span ? 0x4000 : 0x2000) : (e.span ? 0x0004 : 0x0002);
+            QVERIFY(sim->command(QString("input %1 %2").arg(co2 ? 47 : 40).arg(word).toStdString()));
+            QVERIFY(sim->command("calibration fail"));
+        }
+        console->take();
+        sim->clearWriteLog();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
+        QCOMPARE(button->text(), shown(e.failed));
+        QCOMPARE(button->styleSheet(), ButtonStyles::failure());
+        const QString printed = console->text();
+        QVERIFY2(printed.contains(shown(e.groupTitle) + ": " + shown(e.failed)), qPrintable(printed));
+        if (refused) {
+            QVERIFY2(printed.contains(shown("ErrWriteRefused").section('%', 0, 0)), qPrintable(printed));
+            for (const auto& record : sim->writeLog())
+                QVERIFY(record.address == 100 || !record.accepted);
+        }
     }
 
     void languageRefreshDuringAResultReturnsToIdle_data()
