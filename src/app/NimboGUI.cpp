@@ -1,5 +1,6 @@
 #include "NimboGUI.h"
 
+#include "AnalogCalib.h"
 #include "CheckID.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
@@ -14,6 +15,7 @@
 #include "Menu.h"
 #include "OutputNumerical.h"
 #include "RenderedImage.h"
+#include "SetupFrame.h"
 #include "SettingsKeys.h"
 #include "TextRedirecor.h"
 #include "Validation.h"
@@ -261,6 +263,9 @@ NimboGUI::~NimboGUI()
     // Before the link goes: the device must not keep outputting its validation values.
     if (validation_)
         validation_->stop_for_close();
+    // A running 4-20 mA output test would hold the loop at its test current with nobody to end it.
+    if (menu_ && menu_->setupFrame)
+        menu_->setupFrame->analogCalib->stop_for_close();
     // A window destroyed without being closed still ends the session with the link open, so the
     // login registers are cleared.
     if (connectionFrame
@@ -394,6 +399,9 @@ void NimboGUI::closeEvent(QCloseEvent* event)
     // A validation run ends with the device's output switched off and the logging given back.
     if (validation_)
         validation_->stop_for_close();
+    // A running 4-20 mA output test would hold the loop at its test current with nobody to end it.
+    if (menu_ && menu_->setupFrame)
+        menu_->setupFrame->analogCalib->stop_for_close();
     // Ends the login while the link is still open, so no password stays in the device.
     connectionFrame->logout();
     // The polling ends with the window: nothing may touch the bus once the close has begun.

@@ -151,7 +151,8 @@ void AnalogCalib::on_CalibButton_clicked()
     custom_print(PlaceholderText::fill(translated("InfoAnalog"), {QString::number(*low), QString::number(*high)}));
     try {
         const BusyCursor busy;
-        client_.set_DAC_calibration(int(*low), int(*high));
+        if (client_.set_DAC_calibration(int(*low), int(*high)) == CommandResult::Sent)
+            print("InfoDACCalibrationDone");
     } catch (const ConnectionError& lost) {
         lost.printCommandLost();
     }
@@ -203,29 +204,49 @@ void AnalogCalib::on_overrideButton_clicked()
         showTestState();
         return;
     }
-    try {
-        if (override_DAC) {
-            const auto code = testCode();
-            if (!code)
-                return;
+    if (override_DAC) {
+        const auto code = testCode();
+        if (!code)
+            return;
+        // Shown running only once the device took the command.
+        if (sendTestCode(*code, true)) {
             override_DAC = false;
-            showTestState();
-            const BusyCursor busy;
-            client_.set_DAC_test_code(*code, true);
             drivenCode_ = *code;
         } else {
-            // Stopping must not fail on the field: an unusable text stops with the code driven.
-            const QString typed = test_DAC->lineEdit->text();
-            const auto value = digitsValue(typed);
-            const int code = value && inRange(*value) ? int(*value) : drivenCode_.value_or(0);
-            override_DAC = true;
-            showTestState();
-            const BusyCursor busy;
-            client_.set_DAC_test_code(code, false);
+            print("ErrAnalogTestNotStarted");
         }
+        showTestState();
+        return;
+    }
+    // Stopping must not fail on the field: an unusable text stops with the code driven.
+    const auto value = digitsValue(test_DAC->lineEdit->text());
+    const int code = value && inRange(*value) ? int(*value) : drivenCode_.value_or(0);
+    if (sendTestCode(code, false) || !client_.connected)
+        override_DAC = true;  // stopped, or the link is gone and with it the panel's control
+    else
+        print("ErrAnalogTestNotStopped");
+    showTestState();
+}
+
+bool AnalogCalib::sendTestCode(int code, bool enable)
+{
+    try {
+        const BusyCursor busy;
+        return client_.set_DAC_test_code(code, enable) == CommandResult::Sent;
     } catch (const ConnectionError& lost) {
         lost.printCommandLost();
+        return false;
     }
+}
+
+void AnalogCalib::stop_for_close()
+{
+    if (override_DAC || !client_.connected)
+        return;
+    if (sendTestCode(drivenCode_.value_or(0), false))
+        override_DAC = true;
+    else
+        print("ErrAnalogTestNotStopped");
 }
 
 void AnalogCalib::showTestState()

@@ -18,6 +18,9 @@ public:
                          std::chrono::milliseconds buttonLock = std::chrono::milliseconds(3000));
 
     void update_text();
+    // Ends a running output test, for the window's close while the link is still open: nobody
+    // would be left to end it. A logout leaves it running, for the next login to stop.
+    void stop_for_close();
 
     QPushButton* overrideDACButton = nullptr;
     LineLabel* test_DAC = nullptr;
@@ -40,6 +43,8 @@ private:
     void appearance();
     // The test code typed, or no value with the reason printed.
     std::optional<int> testCode() const;
+    // True when the device took the test switch and code; a lost link is reported here.
+    bool sendTestCode(int code, bool enable);
     void showTestState();
     // The test Apply button after its lock: usable exactly while a test runs.
     void followTestState();

@@ -1,3 +1,4 @@
+#include "AnalogCalib.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "CredentialStore.h"
@@ -11,6 +12,7 @@
 #include "Menu.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "SetupFrame.h"
 #include "Validation.h"
 
 #include <QApplication>
@@ -317,6 +319,27 @@ private slots:
         client.set_is_logging(false);
         client.set_log_format(true);
         client.set_log_granularity(1);
+    }
+
+    // Closing the tool while the 4-20 mA output test runs: the test is stopped while the link is
+    // still open, or the loop would stay at the test current with nobody to end it.
+    void closeDuringAnOutputTestStopsIt()
+    {
+        std::string error;
+        auto sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(sim, error.c_str());
+        Client& client = Client::instance();
+        NimboGUI window(*qApp, 1);
+        window.accept(5, true);
+        client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client.connected);
+        client.set_Nimbo_password(testsupport::level5());
+        AnalogCalib* panel = window.menu()->setupFrame->analogCalib;
+        panel->overrideDACButton->click();
+        QCOMPARE(sim->holdingRegister(32), uint16_t(1));
+        window.close();
+        QCOMPARE(sim->holdingRegister(32), uint16_t(0));
+        QVERIFY(!client.connected);
     }
 
     void anotherDeviceLogsOut()

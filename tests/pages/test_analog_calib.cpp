@@ -94,6 +94,8 @@ private slots:
         QTest::mouseClick(panel->applyCalibButton, Qt::LeftButton);
         QCOMPARE(writeList(*sim), expected);
         QVERIFY2(console->text().contains(printed), qPrintable(console->text()));
+        // Written is said only of what the device took.
+        QCOMPARE(console->text().contains(text("InfoDACCalibrationDone")), !expected.isEmpty());
         // Locked with its message whatever the checks found, then back.
         QCOMPARE(panel->applyCalibButton->text(), text("ApplyingValues"));
         QVERIFY(!panel->applyCalibButton->isEnabled());
@@ -138,6 +140,51 @@ private slots:
         QTRY_COMPARE(panel->applyDACButton->text(), text("Apply"));
         QVERIFY(!panel->applyDACButton->isEnabled());
         QCOMPARE(panel->applyDACButton->styleSheet(), ButtonStyles::grey());
+    }
+
+    // A level password that opens no window: the device refuses every command of the panel, and
+    // the panel shows neither a running test nor a written calibration.
+    void refusedCommandsAreNotShownDone()
+    {
+        const auto wrong = passwordRegisters("WRONG9");
+        client.set_Nimbo_password(wrong);
+        QTest::mouseClick(panel->overrideDACButton, Qt::LeftButton);
+        QVERIFY(panel->override_DAC);
+        QVERIFY(panel->overrideDACButton->text() != text("AnalogStopButton"));
+        QVERIFY(!panel->test_DAC->isEnabled() && !panel->applyDACButton->isEnabled());
+        QVERIFY2(console->text().contains(text("ErrAnalogTestNotStarted")), qPrintable(console->text()));
+        QVERIFY(!console->text().contains(text("InfoStartAnalogTest")));
+
+        console->take();
+        QTest::mouseClick(panel->applyCalibButton, Qt::LeftButton);
+        QVERIFY(!console->text().contains(text("InfoDACCalibrationDone")));
+        QVERIFY2(console->text().contains(text("ErrWriteRefused").section('%', 0, 0)), qPrintable(console->text()));
+        for (const auto& record : sim->writeLog())
+            QVERIFY(record.address == 100 || !record.accepted);
+    }
+
+    // Closing the tool stops a running test while the link is open; a logout leaves it running
+    // for the next login to stop.
+    void stoppedAtCloseNotAtLogout()
+    {
+        QTest::mouseClick(panel->overrideDACButton, Qt::LeftButton);
+        QVERIFY(!panel->override_DAC);
+        client.disconnect();  // a logout
+        sim->clearWriteLog();
+        panel->stop_for_close();
+        QVERIFY(!panel->override_DAC);
+        QCOMPARE(writeList(*sim), WriteList{});
+
+        client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client.connected);
+        panel->stop_for_close();
+        QVERIFY(panel->override_DAC);
+        QCOMPARE(writeList(*sim), (WriteList{{100, window5()}, {32, {0}}, {33, {800}}, {100, closed}}));
+        for (const auto& record : sim->writeLog())
+            QVERIFY(record.accepted);
+        sim->clearWriteLog();
+        panel->stop_for_close();  // nothing runs any more
+        QCOMPARE(writeList(*sim), WriteList{});
     }
 
     void startWithoutANumberStartsNothing()
