@@ -209,6 +209,32 @@ private slots:
         QVERIFY(frame->com_port_thread->watching());
     }
 
+    // Password result 100 is a login at level 0, not a refusal: the values may be viewed, and the
+    // passwords of such a login are remembered for the login form.
+    void loginAtLevelZero()
+    {
+        QVERIFY(startSimulator());
+        client.set_raw_passwords(" ", " ");
+        auto frame = tcpFrame(interfacePassword, levelPasswords[0]);
+        QSignalSpy tabs(frame.get(), &ConnectionFrame::loginInfoSignalTabs);
+        QString console;
+        {
+            testsupport::ConsoleCapture capture;
+            frame->loginButton->click();
+            QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
+            console = capture.text();
+        }
+        QCOMPARE(client.get_Nimbo_password_result(), std::optional<int>(100));
+        QCOMPARE(tabs[0], (QList<QVariant>{0, true}));
+        QCOMPARE(client.authorization_level.load(), 0);
+        QVERIFY(frame->login_OK);
+        QVERIFY2(console.contains(text("InfoLevel0")), qPrintable(console));
+        QCOMPARE(client.get_raw_GUI_password(), interfacePassword);
+        QCOMPARE(client.get_raw_level0_password(), levelPasswords[0]);
+        verifyPasswordsCleared();
+        frame->logout();
+    }
+
     void refusedLogin_data()
     {
         QTest::addColumn<QString>("gui");
