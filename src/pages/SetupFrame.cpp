@@ -13,21 +13,27 @@
 #include "DropDownLabel.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "ModbusAddress.h"
 #include "NRadioButtons.h"
 #include "PlaceholderText.h"
 #include "RadioSetup.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 const QStringList SetupFrame::referenceConditionCodes = {"[0:0]",      "[15:0]",     "[25:0]",      "[15:15]",
                                                          "[20:20]",    "[25:20]",    "[60:14.696]", "[60:14.65]",
@@ -37,7 +43,11 @@ namespace {
 constexpr int pcTimeEntry = 0;
 constexpr int firstFirmwareWithSystemSerial = 404;
 constexpr unsigned modelLockFlag = 0x0002;
-constexpr long long highestSystemSerial = 0xFFFFFFFFLL;
+constexpr unsigned long long highestSystemSerial = 0xFFFFFFFFULL;
+constexpr unsigned long long highestCount = 10000;
+constexpr unsigned long long highestGranularity = 86400;
+constexpr double highestAnalogBound = 1000000;
+constexpr double notReadOpacity = 0.45;
 
 Language& language() { return Language::instance(); }
 QString translated(const char* keyword) { return language().translate(QString::fromLatin1(keyword)); }
@@ -105,6 +115,27 @@ QStringList offeredModels(const QString& available, const QString& custom)
 
 QString quoted(const QString& text) { return '"' + text + '"'; }
 
+// Digits only, no sign or exponent; no value for anything else. Beyond 64 bits is still a number,
+// just far too large.
+std::optional<unsigned long long> wholeNumber(const QString& text)
+{
+    static const QRegularExpression digits("^[0-9]+$");
+    const QString trimmed = text.trimmed();
+    if (!digits.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const unsigned long long value = trimmed.toULongLong(&ok);
+    return ok ? value : std::numeric_limits<unsigned long long>::max();
+}
+
+// A 4 mA or 20 mA value as the device takes it: 0 to 1000000, at most five decimals, no exponent.
+bool analogBoundInRange(const QString& text)
+{
+    static const QRegularExpression decimal("^([0-9]+(\\.[0-9]{0,5})?|\\.[0-9]{1,5})$");
+    const QString trimmed = text.trimmed();
+    return decimal.match(trimmed).hasMatch() && trimmed.toDouble() <= highestAnalogBound;
+}
+
 void retitle(DropDownLabel* field, const char* keyword)
 {
     field->label->setText(translated(keyword));
@@ -149,7 +180,7 @@ void SetupFrame::geometry()
     NimboModbusAddressLabel =
         new LineLabel(translated("SetRTUAddress"), "18", true, this, false, true, "InfoSetModbus");
     NimboModbusAddressLabel->setObjectName("NimboModbusAddressLabel");
-    NimboModbusAddressLabel->lineEdit->setValidator(new QIntValidator(0, 255, NimboModbusAddressLabel->lineEdit));
+    NimboModbusAddressLabel->lineEdit->setValidator(new QIntValidator(0, ModbusAddress::last, NimboModbusAddressLabel->lineEdit));
     averageSetup = new RadioSetup("ModbusMA", "InfoModbusAverage", this, this);
     averageSetup->setObjectName("averageSetup");
     averageSetupAnalog = new RadioSetup("AnalogMA", "InfoAnalogAverage", this, this);
@@ -165,6 +196,10 @@ void SetupFrame::geometry()
     methaneNumberDropDownLabel = new DropDownLabel(translated("MethaneNumber"), language().translate(mn_models), this,
                                                    true, true, "InfoMethaneNumber");
     methaneNumberDropDownLabel->setObjectName("methaneNumberDropDownLabel");
+    notReadLabel = new QLabel(this);
+    notReadLabel->setObjectName("notReadLabel");
+    notReadLabel->setWordWrap(true);
+    notReadLabel->hide();
     group_config = new QGroupBox(translated("CONFIGURATION"), this);
     group_config->setObjectName("group_config");
     group_calib = new QGroupBox(translated("Calibration4-20mA"), this);
@@ -244,7 +279,8 @@ void SetupFrame::appearance()
     grid->addWidget(systemSerialLabel, 2, 4);
     // The methane number has no place of its own in the grid; it sits below the first column.
     grid->addWidget(methaneNumberDropDownLabel, 3, 0);
-    grid->addWidget(applyButton, 3, 4);
+    grid->addWidget(notReadLabel, 3, 1, 1, 4);
+    grid->addWidget(applyButton, 4, 4);
 
     auto* calibLayout = new QVBoxLayout(group_calib);
     calibLayout->addWidget(analogCalib);
@@ -289,58 +325,157 @@ void SetupFrame::lockApplyButton()
 
 void SetupFrame::forgetDevice() { confirmed_.clear(); }
 
+void SetupFrame::confirmed(Field field)
+{
+    confirmed_.insert(field);
+    if (notRead_.erase(field) > 0)
+        showNotRead();
+}
+
+QWidget* SetupFrame::widgetOf(Field field) const
+{
+    switch (field) {
+    case Field::compositionRange: return compositionRangeDropDownLabel;
+    case Field::mnModel: return methaneNumberDropDownLabel;
+    case Field::referenceCondition: return refConditionDropDownLabel;
+    case Field::unit: return unitDropDownLabel;
+    case Field::modbusAddress: return NimboModbusAddressLabel;
+    case Field::avgGranularity: return averageGranularityLabel;
+    case Field::modbusAverage:
+    case Field::modbusAverageCount: return averageSetup;
+    case Field::analogAverage:
+    case Field::analogAverageCount: return averageSetupAnalog;
+    case Field::analogOutput: return analogOutput->analogOutputDropDown;
+    case Field::analogMin: return analogOutput->analogMin;
+    case Field::analogMax: return analogOutput->analogMax;
+    case Field::systemSerial: return systemSerialLabel;
+    }
+    return nullptr;
+}
+
+QString SetupFrame::titleOf(Field field) const
+{
+    switch (field) {
+    case Field::modbusAverage:
+    case Field::modbusAverageCount: return translated("ModbusMA");
+    case Field::analogAverage:
+    case Field::analogAverageCount: return translated("AnalogMA");
+    case Field::modbusAddress: return NimboModbusAddressLabel->label->text();
+    case Field::avgGranularity: return averageGranularityLabel->label->text();
+    case Field::analogMin: return analogOutput->analogMin->label->text();
+    case Field::analogMax: return analogOutput->analogMax->label->text();
+    case Field::systemSerial: return systemSerialLabel->label->text();
+    default: return static_cast<DropDownLabel*>(widgetOf(field))->label->text();
+    }
+}
+
+void SetupFrame::showNotRead()
+{
+    // One entry per widget: the two values of a moving average share their group.
+    std::map<QWidget*, QString> reasons;
+    QStringList named;
+    for (const auto& [field, reason] : notRead_) {
+        QWidget* widget = widgetOf(field);
+        if (reasons.count(widget))
+            continue;
+        reasons[widget] = reason;
+        named.append(titleOf(field) + " (" + reason + ")");
+    }
+    for (int index = 0; index <= int(Field::systemSerial); ++index) {
+        QWidget* widget = widgetOf(Field(index));
+        const auto found = reasons.find(widget);
+        const bool notRead = found != reasons.end();
+        if (!notRead && !widget->property("notRead").toBool())
+            continue;
+        widget->setProperty("notRead", notRead);
+        // Greyed, not disabled: the user may still set the value, which then goes with Apply.
+        if (notRead) {
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+            if (!effect)
+                effect = new QGraphicsOpacityEffect(widget);
+            effect->setOpacity(notReadOpacity);
+            widget->setGraphicsEffect(effect);
+            widget->setToolTip(translated("InfoFieldNotRead", {found->second}));
+        } else {
+            widget->setGraphicsEffect(nullptr);
+            widget->setToolTip(QString());
+        }
+    }
+    notReadLabel->setText(named.isEmpty() ? QString() : translated("WarnFieldsNotRead", {named.join("; ")}));
+    notReadLabel->setVisible(!named.isEmpty());
+}
+
 void SetupFrame::update_settings_fields(const SettingsSnapshot& settings)
 {
     // Only what this read-back fills in belongs to this device.
     forgetDevice();
-    const std::array<std::function<std::optional<QString>()>, 11> steps{
-        [&] { return showFirmware(settings); },
-        [&] { return showModels(settings); },
-        [&] { return showMNModel(settings); },
-        [&] { return showReferenceCondition(settings); },
-        [&] { return showUnit(settings); },
-        [&]() -> std::optional<QString> {
-            NimboModbusAddressLabel->lineEdit->setText(settings.Nimbo_modbus_addr);
-            confirmed(Field::modbusAddress);
-            averageGranularityLabel->lineEdit->setText(QString::number(settings.avg_granularity));
-            confirmed(Field::avgGranularity);
-            return std::nullopt;
-        },
-        [&] {
-            return showAverage(averageSetup, settings.mov_avg_Modbus, settings.mov_avg_Modbus_count,
-                               Field::modbusAverage, Field::modbusAverageCount, "Modbus");
-        },
-        [&] {
-            return showAverage(averageSetupAnalog, settings.mov_avg_analog, settings.mov_avg_analog_count,
-                               Field::analogAverage, Field::analogAverageCount, "4-20 mA");
-        },
-        [&]() -> std::optional<QString> {
-            if (auto error = analogOutput->showParameter(settings.analog_output))
-                return error;
-            confirmed(Field::analogOutput);
-            analogOutput->showBounds(settings.analog_min, settings.analog_max);
-            confirmed(Field::analogMin);
-            confirmed(Field::analogMax);
-            return std::nullopt;
-        },
-        [&]() -> std::optional<QString> {
-            analogCalib->min_DAC->lineEdit->setText(QString::number(settings.min_DAC));
-            analogCalib->max_DAC->lineEdit->setText(QString::number(settings.max_DAC));
-            return std::nullopt;
-        },
-        [&]() -> std::optional<QString> {
-            systemSerialLabel->lineEdit->setText(settings.Nimbo_serial_ID_str);
-            confirmed(Field::systemSerial);
-            return std::nullopt;
-        },
+    notRead_.clear();
+    struct Step {
+        std::function<std::optional<QString>()> run;
+        std::vector<Field> fields;  // what stays unfilled when the step cannot be carried out
     };
-    for (const auto& step : steps) {
-        if (const auto error = step()) {
+    const std::vector<Step> steps{
+        {[&] { return showFirmware(settings); }, {}},
+        {[&] { return showModels(settings); }, {Field::compositionRange}},
+        {[&] { return showMNModel(settings); }, {Field::mnModel}},
+        {[&] { return showReferenceCondition(settings); }, {Field::referenceCondition}},
+        {[&] { return showUnit(settings); }, {Field::unit}},
+        {[&]() -> std::optional<QString> {
+             NimboModbusAddressLabel->lineEdit->setText(settings.Nimbo_modbus_addr);
+             confirmed(Field::modbusAddress);
+             averageGranularityLabel->lineEdit->setText(QString::number(settings.avg_granularity));
+             confirmed(Field::avgGranularity);
+             return std::nullopt;
+         },
+         {}},
+        {[&] {
+             return showAverage(averageSetup, settings.mov_avg_Modbus, settings.mov_avg_Modbus_count,
+                                Field::modbusAverage, Field::modbusAverageCount, "Modbus");
+         },
+         {Field::modbusAverage, Field::modbusAverageCount}},
+        {[&] {
+             return showAverage(averageSetupAnalog, settings.mov_avg_analog, settings.mov_avg_analog_count,
+                                Field::analogAverage, Field::analogAverageCount, "4-20 mA");
+         },
+         {Field::analogAverage, Field::analogAverageCount}},
+        {[&]() -> std::optional<QString> {
+             if (auto error = analogOutput->showParameter(settings.analog_output))
+                 return error;
+             confirmed(Field::analogOutput);
+             analogOutput->showBounds(settings.analog_min, settings.analog_max);
+             confirmed(Field::analogMin);
+             confirmed(Field::analogMax);
+             return std::nullopt;
+         },
+         {Field::analogOutput, Field::analogMin, Field::analogMax}},
+        {[&]() -> std::optional<QString> {
+             analogCalib->min_DAC->lineEdit->setText(QString::number(settings.min_DAC));
+             analogCalib->max_DAC->lineEdit->setText(QString::number(settings.max_DAC));
+             return std::nullopt;
+         },
+         {}},
+        {[&]() -> std::optional<QString> {
+             systemSerialLabel->lineEdit->setText(settings.Nimbo_serial_ID_str);
+             confirmed(Field::systemSerial);
+             return std::nullopt;
+         },
+         {}},
+    };
+    // A step that cannot be carried out costs only its own fields: the others still show the
+    // device, and the form says which are not its values.
+    bool warned = false;
+    for (const Step& step : steps) {
+        const auto error = step.run();
+        if (!error)
+            continue;
+        if (!warned)
             print("WarnSettingsNotUpdated");
-            custom_print(*error);
-            return;
-        }
+        warned = true;
+        custom_print(*error);
+        for (const Field field : step.fields)
+            notRead_[field] = *error;
     }
+    showNotRead();
 }
 
 std::optional<QString> SetupFrame::showFirmware(const SettingsSnapshot& settings)
@@ -460,12 +595,12 @@ std::optional<QString> SetupFrame::showAverage(RadioSetup* setup, const QString&
 std::optional<int> SetupFrame::getModbusAddressInput()
 {
     bool ok = false;
-    const int address = NimboModbusAddressLabel->lineEdit->text().toInt(&ok);
+    const int address = NimboModbusAddressLabel->lineEdit->text().trimmed().toInt(&ok);
     if (!ok) {
         print("ErrModbusNotNumber");
         return std::nullopt;
     }
-    if (address < 1 || address > 255) {
+    if (!ModbusAddress::isDeviceAddress(address)) {
         custom_print(translated("ErrModbusRange", {QString::number(address)}));
         return std::nullopt;
     }
@@ -486,8 +621,71 @@ long long SetupFrame::getSystemSerialInput()
     return ok ? serial : -1;
 }
 
+bool SetupFrame::fieldsInRange()
+{
+    bool inRange = true;
+    std::vector<Field> withheld;
+    // A field the user cannot change here (locked by the level, or hidden) must not hold the rest
+    // back for good: its value is left out instead.
+    const auto outside = [&](Field field, QWidget* editor, const QString& message) {
+        custom_print(message);
+        if (editor->isEnabled() && !editor->isHidden())
+            inRange = false;
+        else
+            withheld.push_back(field);
+    };
+    if (isConfirmed(Field::modbusAddress)) {
+        bool number = false;
+        const int address = NimboModbusAddressLabel->lineEdit->text().trimmed().toInt(&number);
+        if (!number)
+            outside(Field::modbusAddress, NimboModbusAddressLabel, translated("ErrModbusNotNumber"));
+        else if (!ModbusAddress::isDeviceAddress(address))
+            outside(Field::modbusAddress, NimboModbusAddressLabel,
+                    translated("ErrModbusRange", {QString::number(address)}));
+    }
+    if (isConfirmed(Field::avgGranularity)) {
+        const QString text = averageGranularityLabel->lineEdit->text();
+        const auto seconds = wholeNumber(text);
+        if (!seconds || *seconds < 1 || *seconds > highestGranularity)
+            outside(Field::avgGranularity, averageGranularityLabel, translated("ErrAvgGranularityRange", {text}));
+    }
+    for (const auto& [setup, countField, title] :
+         {std::tuple{averageSetup, Field::modbusAverageCount, "ModbusMA"},
+          std::tuple{averageSetupAnalog, Field::analogAverageCount, "AnalogMA"}}) {
+        const auto count = wholeNumber(setup->averageNumberText->text());
+        if (isConfirmed(countField) && (!count || *count > highestCount))
+            outside(countField, setup->averageNumberText, translated("ErrMovingAverageCount", {translated(title)}));
+    }
+    if (isConfirmed(Field::systemSerial)) {
+        const QString text = systemSerialLabel->lineEdit->text();
+        const auto serial = wholeNumber(text);
+        if (!serial || *serial > highestSystemSerial)
+            outside(Field::systemSerial, systemSerialLabel, translated("ErrSystemSerialRange", {text}));
+    }
+    if (analogOutput->customBounds()) {
+        for (const auto& [field, bound] :
+             {std::pair{Field::analogMin, analogOutput->analogMin}, std::pair{Field::analogMax, analogOutput->analogMax}})
+            if (isConfirmed(field) && !analogBoundInRange(bound->lineEdit->text()))
+                outside(field, bound,
+                        translated("ErrAnalogBoundRange", {bound->label->text(), bound->lineEdit->text()}));
+    }
+    if (!inRange) {
+        print("ErrApplyRefused");
+        return false;
+    }
+    for (const Field field : withheld)
+        confirmed_.erase(field);
+    return true;
+}
+
 void SetupFrame::on_applyButton_clicked()
 {
+    // Checked before anything is written, the clock included: a refused Apply leaves the device
+    // as it was and stays usable for the corrected value.
+    if (!fieldsInRange()) {
+        setAbleButton(true);
+        return;
+    }
     lockApplyButton();
     QStringList leftOut;  // titles of the fields not written
     const auto leave = [&](ConfigField field, const QString& title) {
@@ -534,11 +732,8 @@ void SetupFrame::on_applyButton_clicked()
 
     if (!isConfirmed(Field::systemSerial)) {
         leftOut.append(systemSerialLabel->label->text());
-    } else if (const long long serial = getSystemSerialInput(); serial != -1) {
-        if (serial >= 0 && serial <= highestSystemSerial)
-            client_.SetModbusSystemSerial(serial);
-        else
-            custom_print(translated("ErrSystemSerialRange", {systemSerialLabel->lineEdit->text()}));
+    } else if (const long long serial = getSystemSerialInput(); serial >= 0 && serial <= static_cast<long long>(highestSystemSerial)) {
+        client_.SetModbusSystemSerial(serial);
     }
 
     if (!leftOut.isEmpty())
@@ -625,19 +820,36 @@ void SetupFrame::runCommands(bool writeTime)
 {
     // Both hold the bus on this thread; the cursor says why the window does not answer.
     const BusyCursor busy;
+    bool written = true;
+    std::optional<WriteFailure> failure;
+    const auto note = [&](CommandResult result) {
+        if (result == CommandResult::Sent)
+            return;
+        written = false;
+        if (!failure)
+            failure = client_.last_write_failure();
+    };
     if (writeTime) {
         try {
-            client_.setTime(*time_to_set);
+            note(client_.setTime(*time_to_set));
         } catch (const ConnectionError& lost) {
             lost.printCommandLost();
+            written = false;
         }
     }
     try {
-        if (client_.apply_config() == CommandResult::EncodingFailed)
+        const CommandResult result = client_.apply_config();
+        if (result == CommandResult::EncodingFailed)
             print("ErrEncodeConfig");
+        note(result);
     } catch (const ConnectionError& lost) {
         lost.printCommandLost();
+        written = false;
     }
+    if (written)
+        print("InfoApplyDone");
+    else if (failure)
+        custom_print(translated("ErrApplyNotDone", {QString::number(failure->address)}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -696,4 +908,5 @@ void SetupFrame::update_text()
     averageSetupAnalog->update_text();
     analogOutput->update_text();
     analogCalib->update_text();
+    showNotRead();
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -19,6 +20,7 @@ class DateTimeEdit;
 class DropDownLabel;
 class LineLabel;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class RadioSetup;
 
@@ -65,6 +67,8 @@ public:
     AnalogCalib* analogCalib = nullptr;
     LineLabel* systemSerialLabel = nullptr;
     DropDownLabel* methaneNumberDropDownLabel = nullptr;
+    // Above Apply: the fields the last read-back could not fill, and why; hidden when there are none.
+    QLabel* notReadLabel = nullptr;
     QGroupBox* group_config = nullptr;
     QGroupBox* group_calib = nullptr;
 
@@ -105,9 +109,15 @@ private:
     void control();
     void appearance();
     void lockApplyButton();
-    void confirmed(Field field) { confirmed_.insert(field); }
+    void confirmed(Field field);
     bool isConfirmed(Field field) const { return confirmed_.count(field) > 0; }
     void forgetDevice();
+    // The widget that shows `field`, and its title.
+    QWidget* widgetOf(Field field) const;
+    QString titleOf(Field field) const;
+    // Greys out the fields the read-back could not fill (the reason as their tool tip) and names
+    // them on the warning line; the others look as usual.
+    void showNotRead();
 
     // Read-back steps: the reason when the step cannot be carried out.
     std::optional<QString> showFirmware(const SettingsSnapshot& settings);
@@ -121,10 +131,14 @@ private:
     void markUnavailableModels();
 
     // Apply steps.
+    // Every field that would be written, against its range; false, with the fields named on the
+    // console, when one is outside it. Nothing may be written then.
+    bool fieldsInRange();
     // False when no time is to be written.
     bool stageTime();
     void stageAverage(RadioSetup* setup, Field field, Field countField, QStringList& leftOut);
     void stageAnalogOutput(QStringList& leftOut);
+    // The clock and the configuration; prints whether they were written.
     void runCommands(bool writeTime);
 
     Client& client_;
@@ -135,4 +149,5 @@ private:
     QString availableModelsText_;          // the digits the model marks came from
     std::optional<QDateTime> manualTime_;  // confirmed in the date and time window
     std::set<Field> confirmed_;            // read from this device, or changed by the user
+    std::map<Field, QString> notRead_;     // left unfilled by the last read-back, with the reason
 };

@@ -283,29 +283,44 @@ private slots:
         QCOMPARE(console->text(), QString());
     }
 
-    // Each case ends the read-back at one step; the later fields keep what they showed.
-    void readBackEndsAtTheFirstFailure_data()
+    // Each case fails one step of the read-back: the other steps still fill their fields, and the
+    // fields of the failed step are greyed with the reason as their tool tip and named, with the
+    // reason, on the warning line above Apply. Apply leaves them out until the user sets them.
+    void readBackStepFailsAlone_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QList<int>>("leftOut");
         QTest::newRow("unknown model") << "correlative_model"
                                        << "Model Mix99"
-                                       << "Model Mix99";
-        QTest::newRow("two-digit availability") << "available_models"
-                                                << "11"
-                                                << "11";
+                                       << "Model Mix99"
+                                       << "compositionRangeDropDownLabel" << text("CorrelativeModel") << QList<int>{18};
+        QTest::newRow("two-digit availability")
+            << "available_models"
+            << "11"
+            << "11"
+            << "compositionRangeDropDownLabel" << text("CorrelativeModel") << QList<int>{18};
         QTest::newRow("unknown reference") << "reference_condition"
                                            << "[1:2]"
-                                           << "[1:2]";
-        QTest::newRow("hourly Modbus average") << "mov_avg_Modbus" << text("Hourly") << text("Hourly");
+                                           << "[1:2]"
+                                           << "refConditionDropDownLabel" << text("MeteringReferenceConditions")
+                                           << QList<int>{1};
+        QTest::newRow("hourly Modbus average") << "mov_avg_Modbus" << text("Hourly") << text("Hourly") << "averageSetup"
+                                               << text("ModbusMA") << QList<int>{2, 3};
     }
-    void readBackEndsAtTheFirstFailure()
+    void readBackStepFailsAlone()
     {
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, reason);
+        QFETCH(QString, widget);
+        QFETCH(QString, title);
+        QFETCH(QList<int>, leftOut);
         form->update_settings_fields(device);  // a first device: Modbus average on, MNISO, [15:0]
+        QVERIFY(form->notReadLabel->isHidden());
         SettingsSnapshot settings = device;
         settings.mn_model = "MNEN 16726:2015";
         settings.custom_models = 1021;
@@ -326,13 +341,55 @@ private slots:
         const QString printed = console->take();
         QCOMPARE(printed.count(text("WarnSettingsNotUpdated")), 1);
         QVERIFY2(printed.contains(reason), qPrintable(printed));
-        // The model list is always rebuilt; nothing after the failing step changes.
+        // Every other step has run.
         QVERIFY(form->allowed_models.contains("Mix10"));
-        const bool mnShown = field != "correlative_model" && field != "available_models";
-        QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), mnShown ? 1 : 0);
-        QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[0]->isChecked());
-        QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("10"));
-        QCOMPARE(form->systemSerialLabel->lineEdit->text(), device.Nimbo_serial_ID_str);
+        QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), 1);
+        QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[1]->isChecked());
+        QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("99"));
+        QCOMPARE(form->systemSerialLabel->lineEdit->text(), QString("7654321"));
+
+        // The failed step's field is marked on the form, and only that one.
+        auto* marked = form->findChild<QWidget*>(widget);
+        QVERIFY(marked);
+        QVERIFY(marked->property("notRead").toBool());
+        QVERIFY(marked->graphicsEffect());
+        QVERIFY2(marked->toolTip().contains(reason), qPrintable(marked->toolTip()));
+        for (QWidget* other : std::initializer_list<QWidget*>{
+                 form->methaneNumberDropDownLabel, form->unitDropDownLabel, form->NimboModbusAddressLabel,
+                 form->averageSetupAnalog, form->systemSerialLabel, form->analogOutput->analogOutputDropDown})
+            QVERIFY2(!other->property("notRead").toBool() && !other->graphicsEffect(), qPrintable(other->objectName()));
+        QVERIFY(form->notReadLabel->isVisible());
+        QVERIFY2(form->notReadLabel->text().contains(title + " (") && form->notReadLabel->text().contains(reason),
+                 qPrintable(form->notReadLabel->text()));
+        const QPoint label = form->notReadLabel->mapTo(form.get(), QPoint(0, 0));
+        const QPoint button = form->applyButton->mapTo(form.get(), QPoint(0, 0));
+        QVERIFY(label.y() + form->notReadLabel->height() <= button.y());  // above Apply
+
+        // Apply writes everything the read-back filled, and nothing of the failed step.
+        apply();
+        const WriteList writes = configuration();
+        for (const int address : leftOut)
+            QVERIFY2(at(writes, address).isEmpty(), qPrintable(QString::number(address)));
+        QCOMPARE(at(writes, 19), (QList<QList<int>>{{1}}));
+        QCOMPARE(at(writes, 49), (QList<QList<int>>{{18}}));
+        QCOMPARE(at(writes, 112), (QList<QList<int>>{{0x0074, 0xCBB1}}));
+        QCOMPARE(at(writes, 34), (QList<QList<int>>{{2}}));
+    }
+
+    // A field the user sets is the user's: it loses its mark and goes with the next Apply.
+    void editedFieldIsNoLongerMarked()
+    {
+        SettingsSnapshot settings = device;
+        settings.reference_condition = "[1:2]";
+        form->update_settings_fields(settings);
+        QVERIFY(form->refConditionDropDownLabel->property("notRead").toBool());
+        QVERIFY(pickItem(form->refConditionDropDownLabel, 3));
+        QTRY_VERIFY(!form->refConditionDropDownLabel->property("notRead").toBool());
+        QVERIFY(!form->refConditionDropDownLabel->graphicsEffect());
+        QVERIFY(form->refConditionDropDownLabel->toolTip().isEmpty());
+        QVERIFY(form->notReadLabel->isHidden());
+        apply();
+        QCOMPARE(at(configuration(), 0), (QList<QList<int>>{{1, 4}}));
     }
 
     void readBackRadioChangeEnablesApply()
@@ -365,6 +422,7 @@ private slots:
         QVERIFY(client.reset_graph);
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY2(!console->text().contains(text("WarnFieldsLeftOut")), qPrintable(console->text()));
+        QVERIFY2(console->text().contains(text("InfoApplyDone")), qPrintable(console->text()));
 
         QCOMPARE(form->applyButton->text(), text("ApplyingChanges"));
         QVERIFY(!form->applyButton->isEnabled());
@@ -404,24 +462,125 @@ private slots:
         QCOMPARE(form->applyButton->text(), text("Apply"));
     }
 
-    void refusedAddressIsNotWritten_data()
+    // A value outside its field's range refuses the whole Apply before its first write, the clock
+    // included, and names the field; Apply stays usable, and the corrected value then goes.
+    void outOfRangeRefusesTheApply_data()
     {
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("0") << "0" << PlaceholderText::fill(text("ErrModbusRange"), {"0"});
-        QTest::newRow("empty") << "" << text("ErrModbusNotNumber");
+        QTest::addColumn<QString>("corrected");
+        QTest::addColumn<int>("address");
+        const auto bound = [](const char* title, const char* typed) {
+            return PlaceholderText::fill(text("ErrAnalogBoundRange"), {text(title), typed});
+        };
+        QTest::newRow("address 0") << "address"
+                                   << "0" << PlaceholderText::fill(text("ErrModbusRange"), {"0"}) << "18" << 49;
+        QTest::newRow("address 248") << "address"
+                                     << "248" << PlaceholderText::fill(text("ErrModbusRange"), {"248"}) << "18" << 49;
+        QTest::newRow("address 256") << "address"
+                                     << "256" << PlaceholderText::fill(text("ErrModbusRange"), {"256"}) << "18" << 49;
+        QTest::newRow("address empty") << "address"
+                                       << "" << text("ErrModbusNotNumber") << "18" << 49;
+        QTest::newRow("serial 4294967296")
+            << "serial"
+            << "4294967296" << PlaceholderText::fill(text("ErrSystemSerialRange"), {"4294967296"}) << "4294967295"
+            << 112;
+        QTest::newRow("serial -1") << "serial"
+                                   << "-1" << PlaceholderText::fill(text("ErrSystemSerialRange"), {"-1"}) << "0" << 112;
+        QTest::newRow("granularity 0") << "granularity"
+                                       << "0" << PlaceholderText::fill(text("ErrAvgGranularityRange"), {"0"}) << "1"
+                                       << 39;
+        QTest::newRow("granularity 99999")
+            << "granularity"
+            << "99999" << PlaceholderText::fill(text("ErrAvgGranularityRange"), {"99999"}) << "86400" << 39;
+        QTest::newRow("granularity empty") << "granularity"
+                                           << "" << PlaceholderText::fill(text("ErrAvgGranularityRange"), {""})
+                                           << "60" << 39;
+        QTest::newRow("Modbus count 50000")
+            << "modbusCount"
+            << "50000" << PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")}) << "10000" << 2;
+        QTest::newRow("Modbus count empty") << "modbusCount"
+                                            << "" << PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")})
+                                            << "0" << 2;
+        QTest::newRow("analog count 10001")
+            << "analogCount"
+            << "10001" << PlaceholderText::fill(text("ErrMovingAverageCount"), {text("AnalogMA")}) << "10000" << 2;
+        QTest::newRow("4 mA, six decimals") << "min"
+                                            << "1.123456" << bound("4mA", "1.123456") << "1.12345" << 35;
+        QTest::newRow("20 mA above 1000000") << "max"
+                                             << "1000000.5" << bound("20mA", "1000000.5") << "1000000" << 37;
+        QTest::newRow("20 mA exponent") << "max"
+                                        << "1e3" << bound("20mA", "1e3") << "1000" << 37;
+        QTest::newRow("4 mA empty") << "min"
+                                    << "" << bound("4mA", "") << "0" << 35;
     }
-    void refusedAddressIsNotWritten()
+    void outOfRangeRefusesTheApply()
     {
+        QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, message);
+        QFETCH(QString, corrected);
+        QFETCH(int, address);
         form->update_settings_fields(device);
-        typeInto(form->NimboModbusAddressLabel->lineEdit, typed);
+        if (field == "min" || field == "max")
+            QVERIFY(pickItem(form->analogOutput->analogCheckDropDown, 1));
+        if (field == "analogCount")  // the device reports it off, which locks the count
+            QTest::mouseClick(form->averageSetupAnalog->averageRadioButtons->radioButtons[1], Qt::LeftButton);
+        // Set as a paste or an earlier read-back would leave it: the validators let some of these
+        // through while typing, and others never reach the field by the keyboard.
+        QLineEdit* line = field == "address"       ? form->NimboModbusAddressLabel->lineEdit
+                          : field == "serial"      ? form->systemSerialLabel->lineEdit
+                          : field == "granularity" ? form->averageGranularityLabel->lineEdit
+                          : field == "modbusCount" ? form->averageSetup->averageNumberText
+                          : field == "analogCount" ? form->averageSetupAnalog->averageNumberText
+                          : field == "min"         ? form->analogOutput->analogMin->lineEdit
+                                                   : form->analogOutput->analogMax->lineEdit;
+        line->setText(typed);
         apply();
         QVERIFY2(console->text().contains(message), qPrintable(console->text()));
+        QVERIFY(console->text().contains(text("ErrApplyRefused")));
+        QVERIFY(!console->text().contains(text("InfoApplyDone")));
+        QCOMPARE(writeList(*sim), WriteList{});
+        QVERIFY(form->applyButton->isEnabled());
+        QCOMPARE(form->applyButton->text(), text("Apply"));
+
+        console->take();
+        line->setText(corrected);
+        apply();
+        QVERIFY2(console->text().contains(text("InfoApplyDone")), qPrintable(console->text()));
+        QVERIFY(!at(configuration(), address).isEmpty());
+    }
+
+    // Outside its range in a field the user cannot change here (hidden by the firmware, locked by
+    // the level): that value is left out, the rest goes.
+    void lockedFieldOutsideItsRangeIsLeftOut()
+    {
+        SettingsSnapshot settings = device;
+        settings.fv_str = "403";
+        settings.Nimbo_serial_ID_str = "4294967296";
+        settings.Nimbo_modbus_addr = "0";
+        form->update_settings_fields(settings);
+        QVERIFY(form->systemSerialLabel->isHidden());
+        form->NimboModbusAddressLabel->setEnabled(false);
+        apply();
         const WriteList writes = configuration();
-        QVERIFY(at(writes, 49).isEmpty());
-        QCOMPARE(at(writes, 34), (QList<QList<int>>{{2}}));  // the rest of Apply goes on
+        QVERIFY(at(writes, 112).isEmpty() && at(writes, 49).isEmpty());
+        QCOMPARE(at(writes, 34), (QList<QList<int>>{{2}}));
+        QVERIFY(console->text().contains(text("InfoApplyDone")));
+        QVERIFY(console->text().contains(PlaceholderText::fill(text("ErrModbusRange"), {"0"})));
+    }
+
+    // Refused by the device: Apply says which write failed instead of reporting it done.
+    void deviceRefusalIsReported()
+    {
+        form->update_settings_fields(device);
+        client.set_Nimbo_password(passwordRegisters("WRONG9"));
+        apply();
+        client.set_Nimbo_password(levelPassword(2));
+        const QString printed = console->text();
+        QVERIFY2(printed.contains(PlaceholderText::fill(text("ErrApplyNotDone"), {"10"})), qPrintable(printed));
+        QVERIFY(!printed.contains(text("InfoApplyDone")));
     }
 
     void textInTheAddressIsNotWritten()
@@ -478,15 +637,15 @@ private slots:
         QCOMPARE(at(writes, 34), (QList<QList<int>>{{2}}));
     }
 
-    // The read-back ended at the model list: what the later fields show is the form's defaults,
-    // or the previous device's values, and none of it may reach this device.
-    void earlyEndedReadBackWritesOnlyWhatItFilled_data()
+    // The model could not be shown: the form's default, or the previous device's model, must not
+    // reach this device; everything this read-back did fill goes, also after the previous device.
+    void failedStepWritesOnlyWhatWasFilled_data()
     {
         QTest::addColumn<bool>("previousDevice");
         QTest::newRow("defaults") << false;
         QTest::newRow("previous device") << true;
     }
-    void earlyEndedReadBackWritesOnlyWhatItFilled()
+    void failedStepWritesOnlyWhatWasFilled()
     {
         QFETCH(bool, previousDevice);
         if (previousDevice) {
@@ -502,20 +661,18 @@ private slots:
         console->take();
         apply();
 
-        const WriteList writes = configuration();
-        QCOMPARE(writes, (WriteList{{100, window2()}, {100, closed}}));
+        const WriteList expected{{100, window2()}, {0, {1, 2}},   {2, {1, 10, 0, 10}},     {19, {0}}, {34, {2}},
+                                 {39, {0x41F0, 0}}, {112, {0x0012, 0xD687}}, {49, {18}}, {100, closed}};
+        QCOMPARE(configuration(), expected);
         const QString printed = console->text();
-        QVERIFY2(printed.contains(text("WarnFieldsLeftOut").section('%', 0, 0)), qPrintable(printed));
-        for (const char* title :
-             {"SetRTUAddress", "SetSystemSerial", "CorrelativeModel", "MethaneNumber", "Units",
-              "MeteringReferenceConditions", "SetAvgGranularity", "ModbusMA", "AnalogMA", "4-20mAOutputParameter"})
-            QVERIFY2(printed.contains(text(title)), title);
+        QVERIFY2(printed.contains(PlaceholderText::fill(text("WarnFieldsLeftOut"), {text("CorrelativeModel")})),
+                 qPrintable(printed));
 
-        // What the user types is the user's: the address now goes, nothing else does.
+        // What the user picks is the user's: the model now goes too.
         sim->clearWriteLog();
-        typeInto(form->NimboModbusAddressLabel->lineEdit, "18");
+        QVERIFY(pickItem(form->compositionRangeDropDownLabel, 1));
         apply();
-        QCOMPARE(configuration(), (WriteList{{100, window2()}, {49, {18}}, {100, closed}}));
+        QCOMPARE(at(configuration(), 18), (QList<QList<int>>{{6}}));
     }
 
     // Logged in again without a snapshot: the fields still show the previous login's device.
@@ -535,11 +692,14 @@ private slots:
         form->update_settings_fields(settings);
         apply();
         const WriteList writes = configuration();
-        for (const int address : {2, 3, 4, 5})
+        for (const int address : {2, 3})
             QVERIFY(at(writes, address).isEmpty());
+        QCOMPARE(at(writes, 4), (QList<QList<int>>{{0, 10}}));  // the analog average was read
         QCOMPARE(at(writes, 0), (QList<QList<int>>{{1, 2}}));
-        QCOMPARE(at(writes, 49), (QList<QList<int>>{{18}}));  // read before the averages
-        QVERIFY(at(writes, 34).isEmpty() && at(writes, 112).isEmpty());
+        QCOMPARE(at(writes, 49), (QList<QList<int>>{{18}}));
+        // The steps after the averages still ran.
+        QCOMPARE(at(writes, 34), (QList<QList<int>>{{2}}));
+        QCOMPARE(at(writes, 112), (QList<QList<int>>{{0x0012, 0xD687}}));
     }
 
     void emptyAverageCountIsRefused()
@@ -548,9 +708,7 @@ private slots:
         typeInto(form->averageSetup->averageNumberText, "");
         apply();
         QVERIFY(console->text().contains(PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")})));
-        const WriteList writes = configuration();
-        QVERIFY(at(writes, 2).isEmpty() && at(writes, 3).isEmpty());
-        QCOMPARE(at(writes, 4), (QList<QList<int>>{{0, 10}}));
+        QCOMPARE(writeList(*sim), WriteList{});  // refused whole, before its first write
     }
 
     void analogParameterCodes_data()
@@ -597,10 +755,11 @@ private slots:
         QVERIFY(console->take().contains(text("InfoSetAnalogBounds")));
 
         typeInto(output->analogMin->lineEdit, "");
+        sim->clearWriteLog();
         apply();
-        QVERIFY(console->take().contains(text("ErrAnalogBounds")));
-        QVERIFY(at(configuration(), 35).isEmpty() && at(configuration(), 37).isEmpty());
-        QCOMPARE(at(configuration(), 34), (QList<QList<int>>{{2}}));
+        QVERIFY(console->take().contains(PlaceholderText::fill(text("ErrAnalogBoundRange"), {text("4mA"), ""})));
+        QCOMPARE(writeList(*sim), WriteList{});
+        typeInto(output->analogMin->lineEdit, "12.5");
 
         QVERIFY(pickItem(output->analogCheckDropDown, 0));
         QVERIFY(output->analogMin->isHidden() && !output->analogMin->isEnabled());
