@@ -15,8 +15,8 @@
 #include "Menu.h"
 #include "OutputNumerical.h"
 #include "RenderedImage.h"
-#include "SetupFrame.h"
 #include "SettingsKeys.h"
+#include "SetupFrame.h"
 #include "TextRedirecor.h"
 #include "Validation.h"
 

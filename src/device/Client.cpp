@@ -128,10 +128,7 @@ void Client::end_session()
     polling_paused_ = false;
 }
 
-bool Client::unit_usable(int unitAddress, bool tcp)
-{
-    return ModbusAddress::isReachable(unitAddress, tcp);
-}
+bool Client::unit_usable(int unitAddress, bool tcp) { return ModbusAddress::isReachable(unitAddress, tcp); }
 
 bool Client::bus_free()
 {

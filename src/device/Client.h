@@ -366,7 +366,7 @@ private:
     // Staging belongs to the GUI thread, the only caller of setters and commands.
     ConfigStaging apply_dict;
     InputsStaging applyInputs_dict;
-    QPointer<QObject> dac_button_;  // GUI thread only
+    QPointer<QObject> dac_button_;                    // GUI thread only
     std::optional<WriteFailure> last_write_failure_;  // GUI thread only
     // Per CalibrationFlag: seen clear since its latest command. Written under `lock`.
     std::array<std::atomic<bool>, 4> calibration_clear_seen_{};

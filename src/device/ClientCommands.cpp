@@ -372,8 +372,8 @@ CommandResult Client::set_DAC_calibration(int min_DAC, int max_DAC)
     if (!fitsRegister(min_DAC) || !fitsRegister(max_DAC))
         return CommandResult::EncodingFailed;
     std::lock_guard<std::mutex> bus(lock);
-    const auto failure =
-        protectedWrite({{RegisterMap::dacCalibration, {uint16_t(min_DAC), uint16_t(max_DAC)}}}, "ErrWriteDACCalibration");
+    const auto failure = protectedWrite({{RegisterMap::dacCalibration, {uint16_t(min_DAC), uint16_t(max_DAC)}}},
+                                        "ErrWriteDACCalibration");
     return failure ? CommandResult::Rejected : CommandResult::Sent;
 }
 

@@ -69,13 +69,9 @@ inline constexpr int firmwareBuild = 29;  // bits 0-5
 inline constexpr int viscositySensorID = 38;
 inline constexpr int mnModel = 39;               // code
 inline constexpr int CH4Calibration = 40;        // bit 1 zeroed, bit 2 spanned
-inline constexpr unsigned CH4ZeroedBit = 0x0002;
-inline constexpr unsigned CH4SpannedBit = 0x0004;
 inline constexpr int tcdSensorIDFirmware3 = 40;  // 6 words, read with firmware 3.x
 inline constexpr int status1 = 46;               // bit 15: boosting
 inline constexpr int status2 = 47;               // bit 13: CO2 zeroed, bit 14: CO2 spanned
-inline constexpr unsigned CO2ZeroedBit = 0x2000;
-inline constexpr unsigned CO2SpannedBit = 0x4000;
 inline constexpr int date = 48;                  // year, month, day
 inline constexpr int time = 51;                  // hour, minute, second
 inline constexpr int avgGranularity = 54;        // real
@@ -94,6 +90,12 @@ inline constexpr int customModels = 80;   // real
 inline constexpr int flags1 = 142;
 inline constexpr int flags2 = 143;
 inline constexpr int boardSerial = 144;  // uint32
+
+// The calibration flags: set while the device reports the procedure as done.
+inline constexpr unsigned CH4ZeroedBit = 0x0002;   // in CH4Calibration
+inline constexpr unsigned CH4SpannedBit = 0x0004;  // in CH4Calibration
+inline constexpr unsigned CO2ZeroedBit = 0x2000;   // in status2
+inline constexpr unsigned CO2SpannedBit = 0x4000;  // in status2
 
 // Raw values of the sensor core: reals, except the single words noted.
 inline constexpr int baselineAll = 152;

@@ -180,7 +180,8 @@ void SetupFrame::geometry()
     NimboModbusAddressLabel =
         new LineLabel(translated("SetRTUAddress"), "18", true, this, false, true, "InfoSetModbus");
     NimboModbusAddressLabel->setObjectName("NimboModbusAddressLabel");
-    NimboModbusAddressLabel->lineEdit->setValidator(new QIntValidator(0, ModbusAddress::last, NimboModbusAddressLabel->lineEdit));
+    NimboModbusAddressLabel->lineEdit->setValidator(
+        new QIntValidator(0, ModbusAddress::last, NimboModbusAddressLabel->lineEdit));
     averageSetup = new RadioSetup("ModbusMA", "InfoModbusAverage", this, this);
     averageSetup->setObjectName("averageSetup");
     averageSetupAnalog = new RadioSetup("AnalogMA", "InfoAnalogAverage", this, this);
@@ -663,8 +664,8 @@ bool SetupFrame::fieldsInRange()
             outside(Field::systemSerial, systemSerialLabel, translated("ErrSystemSerialRange", {text}));
     }
     if (analogOutput->customBounds()) {
-        for (const auto& [field, bound] :
-             {std::pair{Field::analogMin, analogOutput->analogMin}, std::pair{Field::analogMax, analogOutput->analogMax}})
+        for (const auto& [field, bound] : {std::pair{Field::analogMin, analogOutput->analogMin},
+                                           std::pair{Field::analogMax, analogOutput->analogMax}})
             if (isConfirmed(field) && !analogBoundInRange(bound->lineEdit->text()))
                 outside(field, bound,
                         translated("ErrAnalogBoundRange", {bound->label->text(), bound->lineEdit->text()}));
@@ -732,7 +733,8 @@ void SetupFrame::on_applyButton_clicked()
 
     if (!isConfirmed(Field::systemSerial)) {
         leftOut.append(systemSerialLabel->label->text());
-    } else if (const long long serial = getSystemSerialInput(); serial >= 0 && serial <= static_cast<long long>(highestSystemSerial)) {
+    } else if (const long long serial = getSystemSerialInput();
+               serial >= 0 && serial <= static_cast<long long>(highestSystemSerial)) {
         client_.SetModbusSystemSerial(serial);
     }
 

@@ -236,7 +236,8 @@ private slots:
         QCOMPARE(failure->stage, WriteFailure::Stage::Write);
         QCOMPARE(failure->address, refused);
         const QString printed = console->take();
-        QVERIFY2(printed.contains(testsupport::tr("ErrWriteRefused").section('%', 0, 0).trimmed() + " " + QString::number(refused)),
+        QVERIFY2(printed.contains(testsupport::tr("ErrWriteRefused").section('%', 0, 0).trimmed() + " "
+                                  + QString::number(refused)),
                  qPrintable(printed));
         QVERIFY(!printed.contains("Sent zero CO2 command"));
         QVERIFY(!printed.contains(testsupport::tr("InfoStoppedAnalogTest")));

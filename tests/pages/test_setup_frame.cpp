@@ -303,11 +303,11 @@ private slots:
             << "11"
             << "11"
             << "compositionRangeDropDownLabel" << text("CorrelativeModel") << QList<int>{18};
-        QTest::newRow("unknown reference") << "reference_condition"
-                                           << "[1:2]"
-                                           << "[1:2]"
-                                           << "refConditionDropDownLabel" << text("MeteringReferenceConditions")
-                                           << QList<int>{1};
+        QTest::newRow("unknown reference")
+            << "reference_condition"
+            << "[1:2]"
+            << "[1:2]"
+            << "refConditionDropDownLabel" << text("MeteringReferenceConditions") << QList<int>{1};
         QTest::newRow("hourly Modbus average") << "mov_avg_Modbus" << text("Hourly") << text("Hourly") << "averageSetup"
                                                << text("ModbusMA") << QList<int>{2, 3};
     }
@@ -494,15 +494,15 @@ private slots:
         QTest::newRow("granularity 99999")
             << "granularity"
             << "99999" << PlaceholderText::fill(text("ErrAvgGranularityRange"), {"99999"}) << "86400" << 39;
-        QTest::newRow("granularity empty") << "granularity"
-                                           << "" << PlaceholderText::fill(text("ErrAvgGranularityRange"), {""})
-                                           << "60" << 39;
+        QTest::newRow("granularity empty")
+            << "granularity"
+            << "" << PlaceholderText::fill(text("ErrAvgGranularityRange"), {""}) << "60" << 39;
         QTest::newRow("Modbus count 50000")
             << "modbusCount"
             << "50000" << PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")}) << "10000" << 2;
-        QTest::newRow("Modbus count empty") << "modbusCount"
-                                            << "" << PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")})
-                                            << "0" << 2;
+        QTest::newRow("Modbus count empty")
+            << "modbusCount"
+            << "" << PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")}) << "0" << 2;
         QTest::newRow("analog count 10001")
             << "analogCount"
             << "10001" << PlaceholderText::fill(text("ErrMovingAverageCount"), {text("AnalogMA")}) << "10000" << 2;
@@ -661,8 +661,9 @@ private slots:
         console->take();
         apply();
 
-        const WriteList expected{{100, window2()}, {0, {1, 2}},   {2, {1, 10, 0, 10}},     {19, {0}}, {34, {2}},
-                                 {39, {0x41F0, 0}}, {112, {0x0012, 0xD687}}, {49, {18}}, {100, closed}};
+        const WriteList expected{{100, window2()}, {0, {1, 2}},       {2, {1, 10, 0, 10}},     {19, {0}},
+                                 {34, {2}},        {39, {0x41F0, 0}}, {112, {0x0012, 0xD687}}, {49, {18}},
+                                 {100, closed}};
         QCOMPARE(configuration(), expected);
         const QString printed = console->text();
         QVERIFY2(printed.contains(PlaceholderText::fill(text("WarnFieldsLeftOut"), {text("CorrelativeModel")})),
