@@ -221,7 +221,7 @@ public:
     CommandResult set_DAC_calibration(int min_DAC, int max_DAC);
     CommandResult set_DAC_test_code(int code_DAC, bool enable = true);
     // Switches the device's output of normalized viscosity and thermal conductivity on or off.
-    // The three writes go out whatever the responses; nothing is printed.
+    // Like every protected command, it stops at a refused write and prints it.
     CommandResult set_validation_output(bool on);
     // The first refused write of the latest protected command; no value when it had none.
     std::optional<WriteFailure> last_write_failure() const { return last_write_failure_; }

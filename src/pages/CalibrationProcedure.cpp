@@ -35,7 +35,7 @@ struct CalibrationProcedure::Procedure {
     const char* doneText;
     const char* failedText;
     CommandResult (*command)(Client& client, double molePercent);
-    Client::CalibrationFlag done;  // refreshed by every poll
+    Client::CalibrationFlag done;  // the device's report of the procedure done
 };
 
 namespace {
