@@ -8,6 +8,7 @@
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "Logos.h"
@@ -71,10 +72,7 @@ QLabel* imageLabel(const QString& image, QWidget* parent)
 
 QString groupStyle(const QString& labelSize)
 {
-    return "QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; margin-bottom: 7px; }"
-           " QGroupBox::title { top: -18ex; left: 10px; }"
-           " QLabel { font-size: "
-           + labelSize + "; }";
+    return GroupStyles::titled("QLabel { font-size: " + labelSize + "; }");
 }
 
 QDoubleValidator* limitValidator(QObject* parent)

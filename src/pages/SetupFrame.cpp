@@ -9,6 +9,7 @@
 #include "ConnectionFrame.h"
 #include "CustomPrint.h"
 #include "DateTimeEdit.h"
+#include "GroupStyles.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
 #include "Language.h"
@@ -223,7 +224,8 @@ void SetupFrame::appearance()
     font.setFamily(Defines::font);
     for (QWidget* widget : std::initializer_list<QWidget*>{group_config, group_calib, applyButton})
         widget->setFont(font);
-    group_config->setStyleSheet("QGroupBox { border: 0.5px solid white; }");
+    group_config->setStyleSheet(GroupStyles::titled(0));
+    group_calib->setStyleSheet(GroupStyles::titled(0));
 
     auto* grid = new QGridLayout(group_config);
     grid->setVerticalSpacing(0);

@@ -5,6 +5,7 @@
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "PlaceholderText.h"
@@ -120,8 +121,7 @@ void ConnectionFrame::control()
 void ConnectionFrame::appearance()
 {
     loginGroup->setFont(QFont(Defines::font));
-    loginGroup->setStyleSheet("QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; "
-                              "margin-bottom: 0px} QGroupBox::title {top:-18 ex;left: 10px;}");
+    loginGroup->setStyleSheet(GroupStyles::titled(0));
     loginButton->setFixedSize(480, 30);
     loginButton->setStyleSheet(ButtonStyles::action());
 

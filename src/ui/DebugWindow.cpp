@@ -1,15 +1,14 @@
 #include "DebugWindow.h"
 
 #include "FieldLayout.h"
+#include "GroupStyles.h"
 #include "Language.h"
 
 #include <QGridLayout>
 #include <QTextDocument>
 #include <QTextEdit>
 
-const QString DebugWindow::frameStyle =
-    "QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 14px; margin-bottom: 0px; "
-    "padding: 0px} QGroupBox::title {top:-18 ex;left: 10px;}";
+const QString DebugWindow::frameStyle = GroupStyles::titled(0);
 
 DebugWindow::DebugWindow(QTextEdit* debugOutput, QWidget* parent) : QGroupBox(parent), debugOutput(debugOutput)
 {

@@ -9,6 +9,7 @@
 #include "LoginPage.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "OffscreenScreen.h"
 #include "ShownPageLayout.h"
 #include "Validation.h"
 
@@ -82,5 +83,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPageLayouts)
+// The window at the default size it has on a full-HD screen.
+NIMBO_TEST_MAIN_ON_SCREEN(TestPageLayouts, testsupport::fullHdScreen)
 #include "test_page_layouts.moc"

@@ -5,6 +5,7 @@
 #include "Language.h"
 #include "Menu.h"
 #include "NimboGUI.h"
+#include "OffscreenScreen.h"
 #include "ShownPageLayout.h"
 
 #include <QDir>
@@ -52,5 +53,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsPage)
+// The window at the default size it has on a full-HD screen.
+NIMBO_TEST_MAIN_ON_SCREEN(TestSettingsPage, testsupport::fullHdScreen)
 #include "test_settings_page.moc"
