@@ -148,8 +148,9 @@ void Validation::appearance()
     grid->addLayout(header, 0, 0);
     grid->addWidget(new QLabel(this), 1, 0);
     grid->addWidget(group_, 2, 0);
+    // Blank lines only between the windows: a label laid over a window would take its clicks.
     const int rows[] = {4, 6, 9, 11};
-    for (int row = 3; row <= 12; ++row)
+    for (int row : {3, 5, 7, 8, 10, 12})
         grid->addWidget(new QLabel(this), row, 0);
     for (size_t i = 0; i < procedures.size(); ++i)
         grid->addWidget(procedures[i], rows[i], 0);
