@@ -4,9 +4,11 @@
 #include "GroupStyles.h"
 #include "Language.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <cmath>
 
 const QString DebugWindow::frameStyle = GroupStyles::titled(0);
 
@@ -30,6 +32,10 @@ void DebugWindow::appearance()
 {
     setStyleSheet(frameStyle);
     FieldLayout::applyFont(this);
+    // However much else the page holds, the latest lines stay readable without scrolling.
+    const QFontMetrics metrics(debugOutput->document()->defaultFont());
+    const int margins = 2 * (int(std::ceil(debugOutput->document()->documentMargin())) + debugOutput->frameWidth());
+    debugOutput->setMinimumHeight(shownLines * (metrics.lineSpacing() + 1) + margins);
 }
 
 void DebugWindow::update_text() { setTitle(Language::instance().translate("STATUS")); }

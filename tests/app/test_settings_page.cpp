@@ -9,6 +9,10 @@
 #include "ShownPageLayout.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -49,6 +53,33 @@ private slots:
             QString("%1/settings-language%2-level%3.png").arg(NIMBO_SCREENSHOT_DIR).arg(language).arg(level);
         const QStringList problems = testsupport::shownPageProblems(window, window.menu(), file);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        Language::instance().current_language = 1;
+    }
+
+    // The status box shows the last six lines the tool printed without scrolling, whatever else
+    // the page holds, in each language.
+    void statusBoxShowsSixLines_data()
+    {
+        QTest::addColumn<int>("language");
+        for (int language : {1, 2, 3})
+            QTest::addRow("language %d", language) << language;
+    }
+    void statusBoxShowsSixLines()
+    {
+        QFETCH(int, language);
+        Language::instance().current_language = language;
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit window.connectionFrame->loginInfoSignalTabs(4, true);
+        QTextEdit* console = window.menu()->debugOutput;
+        for (int line = 1; line <= 6; ++line)
+            console->append(QString("12:00:0%1 : %2").arg(line).arg(Language::instance().translate("InfoApplyConfig")));
+        QVERIFY(console->isVisible());
+        QScrollArea* page = window.pageScrollArea(window.tabs->currentIndex());
+        page->ensureWidgetVisible(console, 0, 0);
+        QTRY_COMPARE(console->visibleRegion().boundingRect(), console->rect());
+        QCOMPARE(console->verticalScrollBar()->maximum(), 0);
         Language::instance().current_language = 1;
     }
 };
