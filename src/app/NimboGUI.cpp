@@ -3,6 +3,7 @@
 #include "CheckID.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
+#include "ControlStyles.h"
 #include "CredentialStore.h"
 #include "InMain.h"
 #include "InfoPage.h"
@@ -118,6 +119,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     readLanguageAndConnectionType();
 
     // Each page scrolls inside its tab, so the tab bar stays in sight on a small screen.
+    setStyleSheet(ControlStyles::sheet());
     tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");
     setCentralWidget(tabs);

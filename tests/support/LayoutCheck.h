@@ -86,11 +86,13 @@ inline QStringList dropDownProblems(const QComboBox* combo)
     option.initFrom(combo);
     option.editable = combo->isEditable();
     const bool elides = combo->property("elidesText").toBool();
-    // The style draws the closed box's text into its edit field, one pixel in from each side.
+    // The style draws the closed box's text into its edit field; a plain style keeps one pixel
+    // clear on each side, a style sheet's padding is already outside the field.
     option.rect = combo->rect();
+    const bool styleSheet = combo->style()->inherits("QStyleSheetStyle");
     const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
                          .width()
-                     - 2;
+                     - (styleSheet ? 0 : 2);
     for (int i = 0; i < combo->count(); ++i) {
         const QString text = combo->itemText(i);
         const int needed = combo->fontMetrics().horizontalAdvance(text);
