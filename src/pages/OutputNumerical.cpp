@@ -38,9 +38,9 @@
 
 namespace {
 
+// Also during a boost, when the sensor marks the values it cannot measure the same way: the note
+// beside the values tells why so many of them are missing.
 const QString notAvailable = "N/A";
-// What the sensor reports for a value it cannot measure while it boosts.
-const QString boostMarker = "-1.0";
 
 // Status words arrive as "0b" and 16 binary digits, most significant first.
 constexpr int status1BoostPosition = 2;  // status 1 bit 15: the sensor boosts
@@ -126,6 +126,10 @@ void OutputNumerical::geometry()
     reportedValuesGroup->setObjectName("reportedValuesGroup");
     deviceInformationGroup = new QGroupBox(this);
     deviceInformationGroup->setObjectName("deviceInformationGroup");
+    boostNoteLabel = new QLabel(reportedValuesGroup);
+    boostNoteLabel->setObjectName("boostNoteLabel");
+    boostNoteLabel->setWordWrap(true);
+    boostNoteLabel->hide();
     numericalDataLabels = new NumericalData(reportedValuesGroup);
     numericalParamLabels = new NumericalParam(deviceInformationGroup);
 
@@ -190,7 +194,14 @@ void OutputNumerical::appearance()
     const QFont font(Defines::font);
     reportedValuesGroup->setFont(font);
     reportedValuesGroup->setStyleSheet(groupStyle("13pt"));
-    (new QVBoxLayout(reportedValuesGroup))->addWidget(numericalDataLabels);
+    boostNoteLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Defines::colors[1]));
+    // The place stays taken while the note is away, so the values do not jump when a boost starts.
+    QSizePolicy notePolicy = boostNoteLabel->sizePolicy();
+    notePolicy.setRetainSizeWhenHidden(true);
+    boostNoteLabel->setSizePolicy(notePolicy);
+    auto* values = new QVBoxLayout(reportedValuesGroup);
+    values->addWidget(boostNoteLabel);
+    values->addWidget(numericalDataLabels);
     deviceInformationGroup->setFont(font);
     deviceInformationGroup->setStyleSheet(groupStyle("9.5pt"));
     (new QVBoxLayout(deviceInformationGroup))->addWidget(numericalParamLabels);
@@ -252,6 +263,7 @@ void OutputNumerical::update_text()
 void OutputNumerical::translate_texts()
 {
     reportedValuesGroup->setTitle(langua.translate("REPORTEDVALUES"));
+    boostNoteLabel->setText(langua.translate("InfoBoostOutput"));
     deviceInformationGroup->setTitle(langua.translate("DEVICEINFORMATION"));
     numericalDataLabels->update_text();
     numericalParamLabels->update_text();
@@ -369,7 +381,7 @@ QString OutputNumerical::param_text(const SnapshotValue& value)
     return std::get<QString>(value);
 }
 
-void OutputNumerical::apply_markers(int position, bool boosting)
+void OutputNumerical::apply_markers(int position)
 {
     QLabel* label = numericalDataLabels->valuesLabels[position];
     bool ok = false;
@@ -379,14 +391,14 @@ void OutputNumerical::apply_markers(int position, bool boosting)
     const long long t = static_cast<long long>(std::trunc(shown));
     const QString& key = Defines::outputValues[position];
     if (key == "H2") {
-        if (t == -1 && !boosting)
+        if (t == -1)
             label->setText(notAvailable);
     } else if (key == "N2" || key == "MN") {
         if (t == -1 || t == 0)
-            label->setText(boosting ? boostMarker : notAvailable);
+            label->setText(notAvailable);
     } else if (key == "O2" || key == "H2S") {
         if (t == -1)
-            label->setText(boosting ? boostMarker : notAvailable);
+            label->setText(notAvailable);
     }
 }
 
@@ -395,14 +407,15 @@ void OutputNumerical::setData(const SnapshotMap& DataDict, const SnapshotMap& Pa
     const SnapshotValue* unit = ParamDict.find("Unit");
     if (unit && std::holds_alternative<long long>(*unit))
         unit_code = int(std::get<long long>(*unit));
-    const bool boosting = statusCharSet(ParamDict, "Status1Register", status1BoostPosition);
+    if (ParamDict.find("Status1Register"))
+        boostNoteLabel->setVisible(statusCharSet(ParamDict, "Status1Register", status1BoostPosition));
 
     for (int i = 0; i < Defines::outputValues.size(); ++i) {
         const SnapshotValue* value = DataDict.find(Defines::outputValues[i]);
         if (!value)
             continue;  // the validation value set has no O2 and H2S: they keep their texts
         numericalDataLabels->valuesLabels[i]->setText(value_text(i, *value, unit_code));
-        apply_markers(i, boosting);
+        apply_markers(i);
     }
     if (unit) {
         for (int i = 0; i < numericalDataLabels->unitsLabels.size(); ++i)
@@ -415,7 +428,7 @@ void OutputNumerical::setData(const SnapshotMap& DataDict, const SnapshotMap& Pa
     // Overrides whatever CO2 got above.
     if (statusCharSet(ParamDict, "Status2Register", status2CO2Position)) {
         const int co2 = int(Defines::outputValues.indexOf("CO2"));
-        numericalDataLabels->valuesLabels[co2]->setText(boosting ? boostMarker : notAvailable);
+        numericalDataLabels->valuesLabels[co2]->setText(notAvailable);
     }
     graph_step(DataDict, ParamDict);
 }
