@@ -57,6 +57,7 @@ bool statusCharSet(const SnapshotMap& ParamDict, const QString& key, int positio
 
 // A range looked up shows a little room around it; one the user applies shows a tenth on each side.
 constexpr double defaultMargin = 0.02;
+constexpr int plotMinimumHeight = 260;
 constexpr double applyMargin = 0.1;
 constexpr int tickPixelSize = 20;
 
@@ -242,6 +243,9 @@ void OutputNumerical::appearance()
     plotView->setContextMenuPolicy(Qt::NoContextMenu);
     plotView->setRubberBand(QChartView::NoRubberBand);
     plotView->setInteractive(false);
+    // Room for the title and the axis labels, which the chart would otherwise shorten to dots;
+    // on a small screen the page scrolls instead.
+    plotView->setMinimumHeight(plotMinimumHeight);
     grid->addWidget(plotView, 3, 0, 1, 2);
     grid->setRowStretch(3, 1);
 }

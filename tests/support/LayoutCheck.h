@@ -6,6 +6,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +125,28 @@ inline QStringList dropDownProblems(const QComboBox* combo)
     return problems;
 }
 
+// Texts that a graph shortened for want of room: a chart elides its axis labels and titles with
+// an ellipsis when its canvas is too small for them.
+inline QStringList elidedSceneTexts(const QGraphicsView* view)
+{
+    QStringList problems;
+    if (!view->scene())
+        return problems;
+    const QChar ellipsis(0x2026);
+    for (const QGraphicsItem* item : view->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        QString text;
+        if (auto* rich = dynamic_cast<const QGraphicsTextItem*>(item))
+            text = rich->toPlainText();
+        else if (auto* plain = dynamic_cast<const QGraphicsSimpleTextItem*>(item))
+            text = plain->text();
+        if (text.contains(ellipsis) || text.endsWith("..."))
+            problems << QString("%1 shortens a text to \"%2\"").arg(describe(view), text);
+    }
+    return problems;
+}
+
 // The problems found under `root`, one line each; empty when the layout is sound.
 inline QStringList layoutProblems(const QWidget* root)
 {
@@ -152,6 +177,9 @@ inline QStringList layoutProblems(const QWidget* root)
     for (const QGroupBox* group : root->findChildren<QGroupBox*>())
         if (group->isVisibleTo(root))
             problems << groupTitleProblems(group, controls);
+    for (const QGraphicsView* view : root->findChildren<QGraphicsView*>())
+        if (view->isVisibleTo(root))
+            problems << elidedSceneTexts(view);
     for (qsizetype i = 0; i < controls.size(); ++i) {
         const QRect a(controls[i]->mapTo(root, QPoint(0, 0)), controls[i]->size());
         for (qsizetype j = i + 1; j < controls.size(); ++j) {
