@@ -56,8 +56,9 @@ QRect NimboGUI::defaultGeometry(const QRect& available)
     // The window, title bar and borders included, stays on a laptop screen: its pages scroll.
     QRect geometry = defaultGeometry(available.height());
     geometry.moveTopLeft(available.topLeft() + geometry.topLeft());
-    const QSize room = available.size() - QSize(geometry.left() - available.left() + windowFrameAllowance,
-                                                geometry.top() - available.top() + windowFrameAllowance);
+    const QSize room = available.size()
+                       - QSize(geometry.left() - available.left() + windowFrameAllowance,
+                               geometry.top() - available.top() + windowFrameAllowance);
     geometry.setSize(geometry.size().boundedTo(room));
     return geometry;
 }

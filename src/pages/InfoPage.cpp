@@ -27,7 +27,6 @@ QLabel* imageLabel(const QString& image, QWidget* parent)
     return label;
 }
 
-
 }  // namespace
 
 InfoPage::InfoPage(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent)

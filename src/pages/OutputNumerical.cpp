@@ -71,10 +71,7 @@ QLabel* imageLabel(const QString& image, QWidget* parent)
     return label;
 }
 
-QString groupStyle(const QString& labelSize)
-{
-    return GroupStyles::titled("QLabel { font-size: " + labelSize + "; }");
-}
+QString groupStyle(const QString& labelSize) { return GroupStyles::titled("QLabel { font-size: " + labelSize + "; }"); }
 
 QDoubleValidator* limitValidator(QObject* parent)
 {

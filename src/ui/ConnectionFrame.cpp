@@ -58,8 +58,8 @@ void ConnectionFrame::geometry()
     ConnectionTypeDropDownLabel = new DropDownLabel(translated("CommunicationType"), {"Serial", "TCP"}, nullptr, false,
                                                     true, "InfoCommunication");
     ConnectionTypeDropDownLabel->dropDown->setCurrentIndex(language().current_connection_type - 1);
-    LanguageDropDownLabel = new DropDownLabel(translated("Language"), {"English", "Deutsch", "中文"}, nullptr, false,
-                                              true, "InfoLanguage");
+    LanguageDropDownLabel =
+        new DropDownLabel(translated("Language"), {"English", "Deutsch", "中文"}, nullptr, false, true, "InfoLanguage");
     LanguageDropDownLabel->dropDown->setCurrentIndex(language().current_language - 1);
 
     ipAddressTextBox = new LineLabel("IP Address", {}, false, nullptr, false, true, "InfoIPAddress");

@@ -106,7 +106,8 @@ private slots:
         QStringList problems;
         for (int tab = 0; tab < window.tabs->count(); ++tab) {
             QVERIFY2(openTab(window, tab), qPrintable(window.tabs->tabText(tab)));
-            for (const QString& problem : testsupport::unreachableControls(window.pageScrollArea(tab), window.tabPage(tab)))
+            for (const QString& problem :
+                 testsupport::unreachableControls(window.pageScrollArea(tab), window.tabPage(tab)))
                 problems << window.tabs->tabText(tab) + ": " + problem;
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));

@@ -14,10 +14,10 @@
 #include "Menu.h"
 #include "NRadioButtons.h"
 #include "NimboGUI.h"
+#include "OffscreenScreen.h"
 #include "OutputNumerical.h"
 #include "RadioSetup.h"
 #include "SetupFrame.h"
-#include "OffscreenScreen.h"
 #include "ShownPageLayout.h"
 #include "Validation.h"
 
@@ -68,7 +68,10 @@ void showOnItsPage(NimboGUI& window, QWidget* control)
     QVERIFY(QTest::qWaitFor([control] { return control->isVisible(); }));
 }
 
-bool near(QColor a, QColor b) { return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60; }
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+}
 
 // Pixels of about `colour` in the outer band of `depth` pixels (the whole image for a depth of
 // half its width or more).
@@ -171,7 +174,8 @@ private slots:
         QVERIFY(framePixels(control->grab().toImage(), frame) < ring / 10);
         control->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(control->hasFocus());
-        QTRY_VERIFY2(framePixels(control->grab().toImage(), frame) > ring / 2, qPrintable(testsupport::describe(control)));
+        QTRY_VERIFY2(framePixels(control->grab().toImage(), frame) > ring / 2,
+                     qPrintable(testsupport::describe(control)));
         window.grab().save(QString("%1/focus-%2.png").arg(NIMBO_SCREENSHOT_DIR, QString(kind).replace(' ', '-')));
     }
 
@@ -183,7 +187,7 @@ private slots:
         NimboGUI window(*qApp, 1);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.menu();  // built before the login tells it the level
+        window.menu();                                              // built before the login tells it the level
         emit window.connectionFrame->loginInfoSignalTabs(2, true);  // the RTU address is locked
         QLineEdit* locked = window.menu()->setupFrame->NimboModbusAddressLabel->lineEdit;
         QLineEdit* editable = window.menu()->setupFrame->averageGranularityLabel->lineEdit;

@@ -11,11 +11,11 @@
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabWidget>
-#include <QTextEdit>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 class TestSettingsPage : public QObject {

@@ -93,9 +93,9 @@ inline QStringList dropDownProblems(const QComboBox* combo)
     // clear on each side, a style sheet's padding is already outside the field.
     option.rect = combo->rect();
     const bool styleSheet = combo->style()->inherits("QStyleSheetStyle");
-    const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
-                         .width()
-                     - (styleSheet ? 0 : 2);
+    const int room =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width()
+        - (styleSheet ? 0 : 2);
     for (int i = 0; i < combo->count(); ++i) {
         const QString text = combo->itemText(i);
         const int needed = combo->fontMetrics().horizontalAdvance(text);

@@ -6,13 +6,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QRadioButton>
-#include <QStyle>
-#include <QStyleOption>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QWidget>
 
@@ -60,7 +60,8 @@ inline bool clickWhereSeen(QScrollArea* scroll, QWidget* widget)
 // drop-downs (not the parts a drop-down or an edit line is built of).
 inline bool isMouseControl(const QWidget* widget)
 {
-    if (qobject_cast<const QComboBox*>(widget->parentWidget()) || qobject_cast<const QLineEdit*>(widget->parentWidget()))
+    if (qobject_cast<const QComboBox*>(widget->parentWidget())
+        || qobject_cast<const QLineEdit*>(widget->parentWidget()))
         return false;
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget)
            || qobject_cast<const QComboBox*>(widget);

@@ -15,8 +15,10 @@ inline void useOffscreenScreen(QSize size)
 {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
         return;  // a real screen is what it is
-    const QString file = QDir::temp().filePath(
-        QString("nimbo-screen-%1x%2-%3.json").arg(size.width()).arg(size.height()).arg(QCoreApplication::applicationPid()));
+    const QString file = QDir::temp().filePath(QString("nimbo-screen-%1x%2-%3.json")
+                                                   .arg(size.width())
+                                                   .arg(size.height())
+                                                   .arg(QCoreApplication::applicationPid()));
     QFile config(file);
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(file));

@@ -15,11 +15,11 @@
 #include "TestSimulator.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QComboBox>
 #include <QtTest>
 #include <memory>
 
