@@ -4,6 +4,7 @@
 #include "CheckID.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
+#include "ControlStyles.h"
 #include "CredentialStore.h"
 #include "InMain.h"
 #include "InfoPage.h"
@@ -51,6 +52,18 @@ QString NimboGUI::settingsApplication(int distributor)
 }
 
 QRect NimboGUI::defaultGeometry(int screenHeight) { return QRect(50, 50, 1450, screenHeight > 760 ? 900 : 760); }
+
+QRect NimboGUI::defaultGeometry(const QRect& available)
+{
+    // The window, title bar and borders included, stays on a laptop screen: its pages scroll.
+    QRect geometry = defaultGeometry(available.height());
+    geometry.moveTopLeft(available.topLeft() + geometry.topLeft());
+    const QSize room = available.size()
+                       - QSize(geometry.left() - available.left() + windowFrameAllowance,
+                               geometry.top() - available.top() + windowFrameAllowance);
+    geometry.setSize(geometry.size().boundedTo(room));
+    return geometry;
+}
 
 QPalette NimboGUI::setup_color(int distributor)
 {
@@ -108,17 +121,11 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
 {
     readLanguageAndConnectionType();
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget(scroll);
-    auto* contentLayout = new QVBoxLayout(content);
-    tabs = new QTabWidget(content);
+    // Each page scrolls inside its tab, so the tab bar stays in sight on a small screen.
+    setStyleSheet(ControlStyles::sheet());
+    tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");
-    contentLayout->addWidget(tabs);
-    scroll->setWidget(content);
-    setCentralWidget(scroll);
+    setCentralWidget(tabs);
 
     restoreGeometry();
 
@@ -158,19 +165,13 @@ void NimboGUI::buildPages()
     connect(validation_, &Validation::validationSignal, this, &NimboGUI::activate_tabs);
     infopage_ = new InfoPage(client, *connectionFrame);
 
-    // Each page takes the place of its stand-in, keeping the tab's title and state.
+    // Each page takes the place of its stand-in inside the tab's scroll area; the tab keeps its
+    // title and state.
     QWidget* pages[] = {loginpage, menu_, outputNumerical_, inputPage_, validation_, infopage_};
-    const int current = tabs->currentIndex();
-    for (int i = 1; i < 6; ++i) {
-        QWidget* standIn = tabs->widget(i);
-        const bool enabled = tabs->isTabEnabled(i);
-        const QString title = tabs->tabText(i);
-        tabs->removeTab(i);
-        tabs->insertTab(i, pages[i], title);
-        tabs->setTabEnabled(i, enabled);
-        delete standIn;
-    }
-    tabs->setCurrentIndex(current);
+    for (int i = 1; i < 6; ++i)
+        delete pageScrollArea(i)->takeWidget();
+    for (int i = 1; i < 6; ++i)
+        pageScrollArea(i)->setWidget(pages[i]);
 
     loginpage->set_windows_instances(menu_, outputNumerical_, validation_, infopage_);
     outputNumerical_->set_windows_instances(menu_, loginpage, validation_, infopage_);
@@ -292,7 +293,7 @@ void NimboGUI::readLanguageAndConnectionType()
 void NimboGUI::restoreGeometry()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect fallback = defaultGeometry(screen ? screen->geometry().height() : 0);
+    const QRect fallback = screen ? defaultGeometry(screen->availableGeometry()) : defaultGeometry(0);
     const QVariant size = settings->value(SettingsKeys::windowSize);
     const QVariant position = settings->value(SettingsKeys::windowPosition);
     const bool usable = size.metaType().id() == QMetaType::QSize && size.toSize().isValid()
@@ -308,12 +309,31 @@ void NimboGUI::restoreGeometry()
 
 void NimboGUI::buildTabs()
 {
-    tabs->addTab(loginpage, langua.translate(tabTitleKeys[0]));
     // Empty stand-ins until buildPages: only their titles show, and their tabs are disabled.
-    for (int i = 1; i < 6; ++i) {
-        tabs->addTab(new QWidget, langua.translate(tabTitleKeys[i]));
-        tabs->setTabEnabled(i, false);
+    for (int i = 0; i < 6; ++i) {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("pageScrollArea%1").arg(i));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(i == 0 ? static_cast<QWidget*>(loginpage) : new QWidget);
+        tabs->addTab(scroll, langua.translate(tabTitleKeys[i]));
+        tabs->setTabEnabled(i, i == 0);
     }
+}
+
+QScrollArea* NimboGUI::pageScrollArea(int index) const { return qobject_cast<QScrollArea*>(tabs->widget(index)); }
+
+QWidget* NimboGUI::tabPage(int index) const
+{
+    const QScrollArea* scroll = pageScrollArea(index);
+    return scroll ? scroll->widget() : nullptr;
+}
+
+void NimboGUI::showPage(QWidget* page)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabPage(i) == page)
+            tabs->setCurrentIndex(i);
 }
 
 void NimboGUI::update_text()

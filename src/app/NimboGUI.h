@@ -25,6 +25,7 @@ class Logos;
 class Menu;
 class OutputNumerical;
 class QApplication;
+class QScrollArea;
 class QTabWidget;
 class TextRedirecor;
 
@@ -59,12 +60,21 @@ public:
     static QString settingsApplication(int distributor);
     // Default geometry for a primary screen of the given height.
     static QRect defaultGeometry(int screenHeight);
+    // The same, made to fit the given free part of a screen (the work area beside the task bar).
+    static QRect defaultGeometry(const QRect& available);
+    // Room left for the title bar and borders that the system draws around the window.
+    static constexpr int windowFrameAllowance = 40;
 
     void update_text();
     void accept(int level, bool logged_in);
     void start_check_signal(bool start);
     void activate_tabs(bool activate);
     void checking_ID(bool sameDevice);
+
+    // The page shown on tab `index`, inside that tab's scroll area.
+    QWidget* tabPage(int index) const;
+    QScrollArea* pageScrollArea(int index) const;
+    void showPage(QWidget* page);
 
     Menu* menu();
     OutputNumerical* outputNumerical();

@@ -5,6 +5,7 @@
 #include "ConnectionError.h"
 #include "CustomPrint.h"
 #include "Defines.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "ProgressThread.h"
 
@@ -53,8 +54,7 @@ void Boosting::appearance()
 {
     const QFont font(Defines::font);
     group->setFont(font);
-    group->setStyleSheet("QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 14px; "
-                         "margin-bottom: 0px; padding: 0px} QGroupBox::title {top:-18 ex;left: 10px;}");
+    group->setStyleSheet(GroupStyles::titled(0));
     boostButton->setFont(font);
     boostButton->setStyleSheet(ButtonStyles::action());
 

@@ -6,6 +6,7 @@
 #include "ConnectionError.h"
 #include "CustomPrint.h"
 #include "Defines.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "PlaceholderText.h"
 
@@ -169,8 +170,7 @@ void CalibrationProcedure::control()
 void CalibrationProcedure::appearance()
 {
     // Set on the panel, so the checklist and information boxes look like the outer one.
-    setStyleSheet("QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; "
-                  "margin-bottom: 7px; } QGroupBox::title {top:-18 ex;left: 10px;}");
+    setStyleSheet(GroupStyles::titled());
     // Titles and the mol % caption at 11 pt, checklist and information at 9 pt.
     group_->setFont(QFont(Defines::font, 11));
     const QFont small(Defines::font, 9);

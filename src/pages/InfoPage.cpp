@@ -3,6 +3,7 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "Defines.h"
+#include "GroupStyles.h"
 #include "InfoFrame.h"
 #include "Language.h"
 #include "Logos.h"
@@ -25,9 +26,6 @@ QLabel* imageLabel(const QString& image, QWidget* parent)
     label->setPixmap(RenderedImage::pixmap(image));  // a missing image leaves it empty
     return label;
 }
-
-const QString groupStyle = "QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px;"
-                           " margin-bottom: 7px; } QGroupBox::title { top: -18ex; left: 10px; }";
 
 }  // namespace
 
@@ -81,7 +79,7 @@ void InfoPage::appearance()
     const QFont font(Defines::font);
     for (QGroupBox* group : {propertiesGroup, standardsGroup}) {
         group->setFont(font);
-        group->setStyleSheet(groupStyle);
+        group->setStyleSheet(GroupStyles::titled());
     }
     (new QVBoxLayout(propertiesGroup))->addWidget(descLabels1);
     (new QVBoxLayout(standardsGroup))->addWidget(descLabels2);

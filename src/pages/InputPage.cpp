@@ -7,6 +7,7 @@
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "FloatUtility.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "NumberText.h"
@@ -79,8 +80,7 @@ void InputPage::appearance()
 {
     const QFont font(Defines::font);
     inputGroup->setFont(font);
-    inputGroup->setStyleSheet("QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; }"
-                              " QGroupBox::title { top: -18ex; left: 10px; }");
+    inputGroup->setStyleSheet(GroupStyles::titled(0));
     applyButton->setFont(font);
     applyButton->setStyleSheet(ButtonStyles::action());
 

@@ -8,6 +8,7 @@
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "Logos.h"
@@ -37,9 +38,9 @@
 
 namespace {
 
+// Also during a boost, when the sensor marks the values it cannot measure the same way: the note
+// beside the values tells why so many of them are missing.
 const QString notAvailable = "N/A";
-// What the sensor reports for a value it cannot measure while it boosts.
-const QString boostMarker = "-1.0";
 
 // Status words arrive as "0b" and 16 binary digits, most significant first.
 constexpr int status1BoostPosition = 2;  // status 1 bit 15: the sensor boosts
@@ -56,6 +57,7 @@ bool statusCharSet(const SnapshotMap& ParamDict, const QString& key, int positio
 
 // A range looked up shows a little room around it; one the user applies shows a tenth on each side.
 constexpr double defaultMargin = 0.02;
+constexpr int plotMinimumHeight = 260;
 constexpr double applyMargin = 0.1;
 constexpr int tickPixelSize = 20;
 
@@ -69,13 +71,7 @@ QLabel* imageLabel(const QString& image, QWidget* parent)
     return label;
 }
 
-QString groupStyle(const QString& labelSize)
-{
-    return "QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; margin-bottom: 7px; }"
-           " QGroupBox::title { top: -18ex; left: 10px; }"
-           " QLabel { font-size: "
-           + labelSize + "; }";
-}
+QString groupStyle(const QString& labelSize) { return GroupStyles::titled("QLabel { font-size: " + labelSize + "; }"); }
 
 QDoubleValidator* limitValidator(QObject* parent)
 {
@@ -128,6 +124,10 @@ void OutputNumerical::geometry()
     reportedValuesGroup->setObjectName("reportedValuesGroup");
     deviceInformationGroup = new QGroupBox(this);
     deviceInformationGroup->setObjectName("deviceInformationGroup");
+    boostNoteLabel = new QLabel(reportedValuesGroup);
+    boostNoteLabel->setObjectName("boostNoteLabel");
+    boostNoteLabel->setWordWrap(true);
+    boostNoteLabel->hide();
     numericalDataLabels = new NumericalData(reportedValuesGroup);
     numericalParamLabels = new NumericalParam(deviceInformationGroup);
 
@@ -192,7 +192,14 @@ void OutputNumerical::appearance()
     const QFont font(Defines::font);
     reportedValuesGroup->setFont(font);
     reportedValuesGroup->setStyleSheet(groupStyle("13pt"));
-    (new QVBoxLayout(reportedValuesGroup))->addWidget(numericalDataLabels);
+    boostNoteLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Defines::colors[1]));
+    // The place stays taken while the note is away, so the values do not jump when a boost starts.
+    QSizePolicy notePolicy = boostNoteLabel->sizePolicy();
+    notePolicy.setRetainSizeWhenHidden(true);
+    boostNoteLabel->setSizePolicy(notePolicy);
+    auto* values = new QVBoxLayout(reportedValuesGroup);
+    values->addWidget(boostNoteLabel);
+    values->addWidget(numericalDataLabels);
     deviceInformationGroup->setFont(font);
     deviceInformationGroup->setStyleSheet(groupStyle("9.5pt"));
     (new QVBoxLayout(deviceInformationGroup))->addWidget(numericalParamLabels);
@@ -233,6 +240,9 @@ void OutputNumerical::appearance()
     plotView->setContextMenuPolicy(Qt::NoContextMenu);
     plotView->setRubberBand(QChartView::NoRubberBand);
     plotView->setInteractive(false);
+    // Room for the title and the axis labels, which the chart would otherwise shorten to dots;
+    // on a small screen the page scrolls instead.
+    plotView->setMinimumHeight(plotMinimumHeight);
     grid->addWidget(plotView, 3, 0, 1, 2);
     grid->setRowStretch(3, 1);
 }
@@ -254,6 +264,7 @@ void OutputNumerical::update_text()
 void OutputNumerical::translate_texts()
 {
     reportedValuesGroup->setTitle(langua.translate("REPORTEDVALUES"));
+    boostNoteLabel->setText(langua.translate("InfoBoostOutput"));
     deviceInformationGroup->setTitle(langua.translate("DEVICEINFORMATION"));
     numericalDataLabels->update_text();
     numericalParamLabels->update_text();
@@ -371,7 +382,7 @@ QString OutputNumerical::param_text(const SnapshotValue& value)
     return std::get<QString>(value);
 }
 
-void OutputNumerical::apply_markers(int position, bool boosting)
+void OutputNumerical::apply_markers(int position)
 {
     QLabel* label = numericalDataLabels->valuesLabels[position];
     bool ok = false;
@@ -381,14 +392,14 @@ void OutputNumerical::apply_markers(int position, bool boosting)
     const long long t = static_cast<long long>(std::trunc(shown));
     const QString& key = Defines::outputValues[position];
     if (key == "H2") {
-        if (t == -1 && !boosting)
+        if (t == -1)
             label->setText(notAvailable);
     } else if (key == "N2" || key == "MN") {
         if (t == -1 || t == 0)
-            label->setText(boosting ? boostMarker : notAvailable);
+            label->setText(notAvailable);
     } else if (key == "O2" || key == "H2S") {
         if (t == -1)
-            label->setText(boosting ? boostMarker : notAvailable);
+            label->setText(notAvailable);
     }
 }
 
@@ -397,14 +408,15 @@ void OutputNumerical::setData(const SnapshotMap& DataDict, const SnapshotMap& Pa
     const SnapshotValue* unit = ParamDict.find("Unit");
     if (unit && std::holds_alternative<long long>(*unit))
         unit_code = int(std::get<long long>(*unit));
-    const bool boosting = statusCharSet(ParamDict, "Status1Register", status1BoostPosition);
+    if (ParamDict.find("Status1Register"))
+        boostNoteLabel->setVisible(statusCharSet(ParamDict, "Status1Register", status1BoostPosition));
 
     for (int i = 0; i < Defines::outputValues.size(); ++i) {
         const SnapshotValue* value = DataDict.find(Defines::outputValues[i]);
         if (!value)
             continue;  // the validation value set has no O2 and H2S: they keep their texts
         numericalDataLabels->valuesLabels[i]->setText(value_text(i, *value, unit_code));
-        apply_markers(i, boosting);
+        apply_markers(i);
     }
     if (unit) {
         for (int i = 0; i < numericalDataLabels->unitsLabels.size(); ++i)
@@ -417,7 +429,7 @@ void OutputNumerical::setData(const SnapshotMap& DataDict, const SnapshotMap& Pa
     // Overrides whatever CO2 got above.
     if (statusCharSet(ParamDict, "Status2Register", status2CO2Position)) {
         const int co2 = int(Defines::outputValues.indexOf("CO2"));
-        numericalDataLabels->valuesLabels[co2]->setText(boosting ? boostMarker : notAvailable);
+        numericalDataLabels->valuesLabels[co2]->setText(notAvailable);
     }
     graph_step(DataDict, ParamDict);
 }

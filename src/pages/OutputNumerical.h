@@ -86,6 +86,7 @@ public:
 
     QLabel* companyLogoLabel = nullptr;
     QLabel* loginInfoLabel = nullptr;
+    QLabel* boostNoteLabel = nullptr;  // shown while the sensor boosts
     QLabel* deviceLabel = nullptr;
     QGroupBox* reportedValuesGroup = nullptr;
     QGroupBox* deviceInformationGroup = nullptr;
@@ -121,7 +122,7 @@ private:
     void control();
     void appearance();
     void apply_identity_rule(const SnapshotMap& ParamDict);
-    void apply_markers(int position, bool boosting);
+    void apply_markers(int position);
     void translate_texts();
     void fill_value_list();
     std::optional<AnalogMinMax::Range> table_range(const QString& key, const SnapshotMap& ParamDict) const;

@@ -9,6 +9,7 @@
 #include "ConnectionFrame.h"
 #include "CustomPrint.h"
 #include "DateTimeEdit.h"
+#include "GroupStyles.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
 #include "Language.h"
@@ -59,19 +60,14 @@ void print(const char* keyword) { custom_print(translated(keyword)); }
 
 QStringList unitRows()
 {
-    // Only the slots in which the systems differ: the shared ones (mol %, vol %, ppm ...) and the
-    // unit-less slot tell the choices nothing apart, and listed in full each entry was wider than
-    // a column of the form, which pushed the page past the window's default width.
-    const auto& units = Defines::units;
+    // Every unit of the system, so the technician sees what each choice means; the slot without a
+    // unit is left out, which would only show as an empty place between two commas.
     QStringList rows;
-    for (const auto& row : units) {
+    for (const auto& row : Defines::units) {
         QStringList texts;
-        for (size_t slot = 0; slot < row.size(); ++slot) {
-            const bool shared = std::all_of(units.begin(), units.end(),
-                                            [&](const auto& other) { return other[slot] == row[slot]; });
-            if (!shared)
-                texts.append(row[slot]);
-        }
+        for (const QString& unit : row)
+            if (!unit.isEmpty())
+                texts.append(unit);
         rows.append(texts.join(", "));
     }
     return rows;
@@ -177,6 +173,8 @@ void SetupFrame::geometry()
     refConditionDropDownLabel->setObjectName("refConditionDropDownLabel");
     unitDropDownLabel = new DropDownLabel(translated("Units"), unitRows(), this, true, true, "InfoUnit");
     unitDropDownLabel->setObjectName("unitDropDownLabel");
+    // The whole rows are wider than a column of the form: the closed box shortens them.
+    unitDropDownLabel->dropDown->setElidesText(true);
     NimboModbusAddressLabel =
         new LineLabel(translated("SetRTUAddress"), "18", true, this, false, true, "InfoSetModbus");
     NimboModbusAddressLabel->setObjectName("NimboModbusAddressLabel");
@@ -259,7 +257,8 @@ void SetupFrame::appearance()
     font.setFamily(Defines::font);
     for (QWidget* widget : std::initializer_list<QWidget*>{group_config, group_calib, applyButton})
         widget->setFont(font);
-    group_config->setStyleSheet("QGroupBox { border: 0.5px solid white; }");
+    group_config->setStyleSheet(GroupStyles::titled(0));
+    group_calib->setStyleSheet(GroupStyles::titled(0));
 
     auto* grid = new QGridLayout(group_config);
     grid->setVerticalSpacing(0);

@@ -7,6 +7,7 @@
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "Logos.h"
 #include "PlaceholderText.h"
@@ -31,8 +32,6 @@ const QStringList formatKeys = {"SeparatorComma", "SeparatorSemiColon"};
 QString translated(const QString& keyword) { return Language::instance().translate(keyword); }
 QString translated(const char* keyword) { return translated(QString::fromLatin1(keyword)); }
 
-const char* groupStyle = "QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; "
-                         "margin-bottom: 7px; } QGroupBox::title {top:-18 ex;left: 10px;}";
 }  // namespace
 
 Validation::Validation(Client& client, ConnectionFrame& connectionFrame, QWidget* parent, ValidationTiming timing)
@@ -108,7 +107,7 @@ void Validation::control()
 void Validation::appearance()
 {
     const QFont small(Defines::font, 9);
-    setStyleSheet(groupStyle);
+    setStyleSheet(GroupStyles::titled());
     group_->setFont(QFont(Defines::font, 11));
     for (QCheckBox* box : listCheckBox)
         box->setFont(small);
@@ -149,8 +148,9 @@ void Validation::appearance()
     grid->addLayout(header, 0, 0);
     grid->addWidget(new QLabel(this), 1, 0);
     grid->addWidget(group_, 2, 0);
+    // Blank lines only between the windows: a label laid over a window would take its clicks.
     const int rows[] = {4, 6, 9, 11};
-    for (int row = 3; row <= 12; ++row)
+    for (int row : {3, 5, 7, 8, 10, 12})
         grid->addWidget(new QLabel(this), row, 0);
     for (size_t i = 0; i < procedures.size(); ++i)
         grid->addWidget(procedures[i], rows[i], 0);

@@ -5,6 +5,7 @@
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "ModbusAddress.h"
@@ -58,8 +59,8 @@ void ConnectionFrame::geometry()
     ConnectionTypeDropDownLabel = new DropDownLabel(translated("CommunicationType"), {"Serial", "TCP"}, nullptr, false,
                                                     true, "InfoCommunication");
     ConnectionTypeDropDownLabel->dropDown->setCurrentIndex(language().current_connection_type - 1);
-    LanguageDropDownLabel = new DropDownLabel(translated("Language"), {"English", "Deutsch", "中国人"}, nullptr, false,
-                                              true, "InfoLanguage");
+    LanguageDropDownLabel =
+        new DropDownLabel(translated("Language"), {"English", "Deutsch", "中文"}, nullptr, false, true, "InfoLanguage");
     LanguageDropDownLabel->dropDown->setCurrentIndex(language().current_language - 1);
 
     ipAddressTextBox = new LineLabel("IP Address", {}, false, nullptr, false, true, "InfoIPAddress");
@@ -121,8 +122,7 @@ void ConnectionFrame::control()
 void ConnectionFrame::appearance()
 {
     loginGroup->setFont(QFont(Defines::font));
-    loginGroup->setStyleSheet("QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; "
-                              "margin-bottom: 0px} QGroupBox::title {top:-18 ex;left: 10px;}");
+    loginGroup->setStyleSheet(GroupStyles::titled(0));
     loginButton->setFixedSize(480, 30);
     loginButton->setStyleSheet(ButtonStyles::action());
 

@@ -1,15 +1,16 @@
 #include "DebugWindow.h"
 
 #include "FieldLayout.h"
+#include "GroupStyles.h"
 #include "Language.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <cmath>
 
-const QString DebugWindow::frameStyle =
-    "QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 14px; margin-bottom: 0px; "
-    "padding: 0px} QGroupBox::title {top:-18 ex;left: 10px;}";
+const QString DebugWindow::frameStyle = GroupStyles::titled(0);
 
 DebugWindow::DebugWindow(QTextEdit* debugOutput, QWidget* parent) : QGroupBox(parent), debugOutput(debugOutput)
 {
@@ -31,6 +32,10 @@ void DebugWindow::appearance()
 {
     setStyleSheet(frameStyle);
     FieldLayout::applyFont(this);
+    // However much else the page holds, the latest lines stay readable without scrolling.
+    const QFontMetrics metrics(debugOutput->document()->defaultFont());
+    const int margins = 2 * (int(std::ceil(debugOutput->document()->documentMargin())) + debugOutput->frameWidth());
+    debugOutput->setMinimumHeight(shownLines * (metrics.lineSpacing() + 1) + margins);
 }
 
 void DebugWindow::update_text() { setTitle(Language::instance().translate("STATUS")); }

@@ -11,6 +11,8 @@ public:
     // Paragraphs the console keeps: a tool left running for weeks must not hold every line it
     // ever printed (nor an undo history of them).
     static constexpr int consoleParagraphs = 5000;
+    // Lines the console shows without scrolling.
+    static constexpr int shownLines = 6;
 
     explicit DebugWindow(QTextEdit* debugOutput, QWidget* parent = nullptr);
 

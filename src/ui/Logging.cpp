@@ -4,6 +4,7 @@
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
+#include "GroupStyles.h"
 #include "Language.h"
 #include "PlaceholderText.h"
 
@@ -65,8 +66,7 @@ void Logging::appearance()
 {
     const QFont font(Defines::font);
     group->setFont(font);
-    group->setStyleSheet("QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 15px; "
-                         "margin-bottom: 0px; padding: 0} QGroupBox::title {top:-18 ex;left: 10px;}");
+    group->setStyleSheet(GroupStyles::titled(0));
     startLoggingButton->setFont(font);
     startLoggingButton->setStyleSheet(QStringLiteral("color: black; background-color: %1").arg(Defines::colors[1]));
 

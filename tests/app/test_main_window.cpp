@@ -22,8 +22,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -161,10 +165,58 @@ private slots:
         QCOMPARE(NimboGUI::defaultGeometry(height), geometry);
     }
 
+    // The window with its title bar fits the free part of the screen, a laptop's included.
+    void defaultGeometryFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("full HD") << QRect(0, 0, 1920, 1040) << QRect(50, 50, 1450, 900);
+        QTest::newRow("laptop") << QRect(0, 0, 1366, 728) << QRect(50, 50, 1276, 638);
+        QTest::newRow("task bar on top") << QRect(0, 40, 1366, 728) << QRect(50, 90, 1276, 638);
+        QTest::newRow("second screen") << QRect(1920, 0, 1600, 1200) << QRect(1970, 50, 1450, 900);
+    }
+    void defaultGeometryFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, geometry);
+        QCOMPARE(NimboGUI::defaultGeometry(available), geometry);
+        QVERIFY(available.contains(geometry.adjusted(0, -NimboGUI::windowFrameAllowance, 0, 0)));
+    }
+
+    // On a screen smaller than the window would like, each page scrolls inside its tab: scrolled
+    // to its end, the tab bar is still in sight and the page's last line can be seen.
+    void tabsStayInSightWhileThePageScrolls()
+    {
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(window.geometry()));
+        window.accept(4, true);
+        QTabBar* bar = window.tabs->tabBar();
+        for (QWidget* page : {static_cast<QWidget*>(window.loginpage), static_cast<QWidget*>(window.menu()),
+                              static_cast<QWidget*>(window.validation())}) {
+            for (int i = 0; i < window.tabs->count(); ++i)
+                if (window.tabs->widget(i) == page || window.tabs->widget(i)->isAncestorOf(page))
+                    window.tabs->setCurrentIndex(i);
+            QScrollArea* scroll = nullptr;  // the outermost one that moves the page
+            for (QWidget* up = page; up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up))
+                    scroll = area;
+            QVERIFY(scroll);
+            QVERIFY(page->isVisible());
+            QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);  // the page is taller than the window
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            const QRect barInWindow(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+            QVERIFY2(window.rect().contains(barInWindow), qPrintable(page->objectName()));
+            const QPoint lastLine(page->width() / 2, page->height() - 1);
+            QVERIFY2(window.rect().contains(page->mapTo(&window, lastLine)), qPrintable(page->objectName()));
+        }
+    }
+
     void firstStartUsesDefaults()
     {
         NimboGUI window(*qApp, 1);
-        const QRect expected = NimboGUI::defaultGeometry(QGuiApplication::primaryScreen()->geometry().height());
+        const QRect expected = NimboGUI::defaultGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         QCOMPARE(window.size(), expected.size());
         QCOMPARE(window.pos(), expected.topLeft());
         QCOMPARE(window.langua.current_language.load(), 1);
@@ -205,7 +257,7 @@ private slots:
             s.setValue("CommunicationType", 1);
         }
         NimboGUI window(*qApp, 1);
-        const QRect expected = NimboGUI::defaultGeometry(QGuiApplication::primaryScreen()->geometry().height());
+        const QRect expected = NimboGUI::defaultGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         QCOMPARE(window.size(), expected.size());
         QCOMPARE(window.pos(), expected.topLeft());
         QCOMPARE(window.langua.current_language.load(), 1);
@@ -481,15 +533,15 @@ private slots:
     {
         NimboGUI window(*qApp, 1);
         window.show();
-        QVERIFY(!qobject_cast<Menu*>(window.tabs->widget(1)));
+        QVERIFY(!qobject_cast<Menu*>(window.tabPage(1)));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Menu*>(window.tabs->widget(1)), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Menu*>(window.tabPage(1)), 30000);
         const QList<QWidget*> pages = {window.loginpage,   window.menu(),       window.outputNumerical(),
                                        window.inputPage(), window.validation(), window.infopage()};
         const QStringList titles = {"Login", "Settings", "Output", "Input", "Validation", "Information"};
         QCOMPARE(window.tabs->count(), 6);
         for (int i = 0; i < 6; ++i) {
-            QCOMPARE(window.tabs->widget(i), pages[i]);
+            QCOMPARE(window.tabPage(i), pages[i]);
             QCOMPARE(window.tabs->tabText(i), Language::instance().translate(titles[i]));
             QCOMPARE(window.tabs->isTabEnabled(i), i == 0);
         }
@@ -505,10 +557,10 @@ private slots:
     void aLoginBuildsThePagesBeforeItStarts()
     {
         NimboGUI window(*qApp, 1);
-        QVERIFY(!qobject_cast<Menu*>(window.tabs->widget(1)));
+        QVERIFY(!qobject_cast<Menu*>(window.tabPage(1)));
         window.connectionFrame->loginButton->click();
-        QVERIFY(qobject_cast<Menu*>(window.tabs->widget(1)));
-        QVERIFY(qobject_cast<InfoPage*>(window.tabs->widget(5)));
+        QVERIFY(qobject_cast<Menu*>(window.tabPage(1)));
+        QVERIFY(qobject_cast<InfoPage*>(window.tabPage(5)));
     }
 
     void languageRefreshRetitles()
@@ -518,9 +570,9 @@ private slots:
         window.update_text();
         QCOMPARE(window.tabs->tabText(1), Language::instance().translate("Settings"));
         QCOMPARE(window.windowTitle(), Language::instance().translate("InterfaceTitle"));
-        QCOMPARE(window.tabs->widget(3), window.inputPage());
+        QCOMPARE(window.tabPage(3), window.inputPage());
         QCOMPARE(window.inputPage()->applyButton->text(), Language::instance().translate("Apply"));
-        QCOMPARE(window.tabs->widget(5), window.infopage());
+        QCOMPARE(window.tabPage(5), window.infopage());
         QCOMPARE(window.infopage()->descLabels2->descLabels[0]->text(),
                  Language::instance().translate("InfoStandards1"));
         QCOMPARE(window.infopage()->figureShown, QString("info_figure_de.svg"));

@@ -3,16 +3,30 @@
 // language, at level 4, where every page and every part of it shows. Screenshots go to the build
 // tree's "screenshots" folder for a person to look at.
 #include "ConnectionFrame.h"
+#include "Defines.h"
+#include "DropDownLabel.h"
 #include "InfoPage.h"
 #include "InputPage.h"
 #include "Language.h"
+#include "LineLabel.h"
+#include "Logging.h"
 #include "LoginPage.h"
+#include "Menu.h"
+#include "NRadioButtons.h"
 #include "NimboGUI.h"
+#include "OffscreenScreen.h"
 #include "OutputNumerical.h"
+#include "RadioSetup.h"
+#include "SetupFrame.h"
 #include "ShownPageLayout.h"
 #include "Validation.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,6 +49,53 @@ QWidget* page(NimboGUI& window, Page which)
 }  // namespace
 
 Q_DECLARE_METATYPE(Page)
+
+namespace {
+// The tool's own palette for the life of a test, as the program sets it at start.
+struct PaletteOfTheTool {
+    QPalette before = qApp->palette();
+    PaletteOfTheTool() { qApp->setPalette(NimboGUI::setup_color(1)); }
+    ~PaletteOfTheTool() { qApp->setPalette(before); }
+};
+
+void showOnItsPage(NimboGUI& window, QWidget* control)
+{
+    for (int i = 0; i < window.tabs->count(); ++i)
+        if (window.tabPage(i)->isAncestorOf(control)) {
+            window.tabs->setCurrentIndex(i);
+            window.pageScrollArea(i)->ensureWidgetVisible(control);
+        }
+    QVERIFY(QTest::qWaitFor([control] { return control->isVisible(); }));
+}
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+}
+
+// Pixels of about `colour` in the outer band of `depth` pixels (the whole image for a depth of
+// half its width or more).
+int framePixels(const QImage& image, QColor colour, int depth = 3)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool band = x < depth || y < depth || x >= image.width() - depth || y >= image.height() - depth;
+            if (band && near(image.pixelColor(x, y), colour))
+                ++count;
+        }
+    return count;
+}
+
+int meanLightness(const QImage& image)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += image.pixelColor(x, y).lightness();
+    return int(sum / std::max(1, image.width() * image.height()));
+}
+}  // namespace
 
 class TestPageLayouts : public QObject {
     Q_OBJECT
@@ -80,7 +141,69 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         Language::instance().current_language = 1;
     }
+
+    // The control with the keyboard focus wears a frame in the tool's colours (white around a
+    // push button, whose face may be the accent colour); without the focus it wears none.
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"edit line", "drop-down", "push button", "check box", "radio button"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    void focusIsVisible()
+    {
+        QFETCH(QString, kind);
+        const PaletteOfTheTool palette;
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.menu();  // built before the login tells it the level
+        emit window.connectionFrame->loginInfoSignalTabs(4, true);
+        SetupFrame* form = window.menu()->setupFrame;
+        const QHash<QString, QWidget*> controls = {
+            {"edit line", form->averageGranularityLabel->lineEdit},
+            {"drop-down", form->refConditionDropDownLabel->dropDown},
+            {"push button", window.menu()->logging->startLoggingButton},
+            {"check box", window.validation()->findChild<QCheckBox*>()},
+            {"radio button", form->averageSetup->averageRadioButtons->radioButtons[0]}};
+        QWidget* control = controls.value(kind);
+        QVERIFY(control);
+        showOnItsPage(window, control);
+        const QColor frame = kind == "push button" ? QColor(Qt::white) : QColor(Defines::colors[1]);
+        const int ring = 2 * (control->width() + control->height());
+        QVERIFY(framePixels(control->grab().toImage(), frame) < ring / 10);
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        QTRY_VERIFY2(framePixels(control->grab().toImage(), frame) > ring / 2,
+                     qPrintable(testsupport::describe(control)));
+        window.grab().save(QString("%1/focus-%2.png").arg(NIMBO_SCREENSHOT_DIR, QString(kind).replace(' ', '-')));
+    }
+
+    // A locked field looks flat and dim: neither the palette's bright blue face of a disabled
+    // field nor its yellow text, which made locked fields look more active than editable ones.
+    void lockedFieldsLookLocked()
+    {
+        const PaletteOfTheTool palette;
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.menu();                                              // built before the login tells it the level
+        emit window.connectionFrame->loginInfoSignalTabs(2, true);  // the RTU address is locked
+        QLineEdit* locked = window.menu()->setupFrame->NimboModbusAddressLabel->lineEdit;
+        QLineEdit* editable = window.menu()->setupFrame->averageGranularityLabel->lineEdit;
+        QVERIFY(!locked->isEnabled());
+        QVERIFY(editable->isEnabled());
+        showOnItsPage(window, locked);
+        const QImage lockedLook = locked->grab().toImage();
+        const QPalette& tool = qApp->palette();
+        QCOMPARE(framePixels(lockedLook, tool.color(QPalette::Disabled, QPalette::Base), lockedLook.width()), 0);
+        QCOMPARE(framePixels(lockedLook, tool.color(QPalette::Disabled, QPalette::Text), lockedLook.width()), 0);
+        // No lighter than an editable field, so it never looks the more active of the two.
+        QVERIFY(meanLightness(lockedLook) <= meanLightness(editable->grab().toImage()) + 10);
+        window.grab().save(QString("%1/locked-fields.png").arg(NIMBO_SCREENSHOT_DIR));
+    }
 };
 
-QTEST_MAIN(TestPageLayouts)
+// The window at the default size it has on a full-HD screen.
+NIMBO_TEST_MAIN_ON_SCREEN(TestPageLayouts, testsupport::fullHdScreen)
 #include "test_page_layouts.moc"

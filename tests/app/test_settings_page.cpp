@@ -5,12 +5,17 @@
 #include "Language.h"
 #include "Menu.h"
 #include "NimboGUI.h"
+#include "OffscreenScreen.h"
 #include "ShownPageLayout.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 class TestSettingsPage : public QObject {
@@ -50,7 +55,35 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         Language::instance().current_language = 1;
     }
+
+    // The status box shows the last six lines the tool printed without scrolling, whatever else
+    // the page holds, in each language.
+    void statusBoxShowsSixLines_data()
+    {
+        QTest::addColumn<int>("language");
+        for (int language : {1, 2, 3})
+            QTest::addRow("language %d", language) << language;
+    }
+    void statusBoxShowsSixLines()
+    {
+        QFETCH(int, language);
+        Language::instance().current_language = language;
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit window.connectionFrame->loginInfoSignalTabs(4, true);
+        QTextEdit* console = window.menu()->debugOutput;
+        for (int line = 1; line <= 6; ++line)
+            console->append(QString("12:00:0%1 : %2").arg(line).arg(Language::instance().translate("InfoApplyConfig")));
+        QVERIFY(console->isVisible());
+        QScrollArea* page = window.pageScrollArea(window.tabs->currentIndex());
+        page->ensureWidgetVisible(console, 0, 0);
+        QTRY_COMPARE(console->visibleRegion().boundingRect(), console->rect());
+        QCOMPARE(console->verticalScrollBar()->maximum(), 0);
+        Language::instance().current_language = 1;
+    }
 };
 
-QTEST_MAIN(TestSettingsPage)
+// The window at the default size it has on a full-HD screen.
+NIMBO_TEST_MAIN_ON_SCREEN(TestSettingsPage, testsupport::fullHdScreen)
 #include "test_settings_page.moc"

@@ -41,7 +41,7 @@ const QStringList lookedUpKeywords = {
     "Hs", "InactiveNoMA", "InfoAnalog", "InfoAnalogAverage", "InfoAnalogMax", "InfoAnalogMin",
     "InfoAnalogParameter", "InfoAnalogRangeInfo", "InfoAnalogSingle", "InfoApplyConfig",
     "InfoApplyDACCalibration", "InfoAuthorizationEnter", "InfoAvgGranularity", "InfoBoosting",
-    "InfoBoostingSeconds", "InfoCO2NotAvailable", "InfoCommunication", "InfoCOMPort", "InfoCSVRecovered",
+    "InfoBoostingSeconds", "InfoBoostOutput", "InfoCO2NotAvailable", "InfoCommunication", "InfoCOMPort", "InfoCSVRecovered",
     "InfoCorrelative", "InfoDAC", "InfoGUIPassword", "InfoH2NotAvailable", "InfoIPAddress",
     "InfoIPPort", "InfoLanguage", "InfoLevel0", "InfoLevel1", "InfoLevel2", "InfoLevel3",
     "InfoLevel4", "InfoLevel5", "InfoLogging", "InfoLoggingPopup", "InfoLogGranularity",
@@ -187,7 +187,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 346);
+        QCOMPARE(lookedUpKeywords.size(), 347);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -288,7 +288,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 363);
+        QCOMPARE(int(table->rows.size()), 364);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

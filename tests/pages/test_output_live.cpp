@@ -121,6 +121,26 @@ private slots:
         QCOMPARE(value("Hs"), QString("39.876541"));  // the single-precision value to 6 decimals
     }
 
+    // During a sensor boost a note beside the values says so, and the values the sensor cannot
+    // measure meanwhile read "N/A" as at any other time; the note goes with the boost.
+    void boostIsNotedBesideTheValues()
+    {
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
+        QLabel* note = page->findChild<QLabel*>("boostNoteLabel");
+        QVERIFY(note);
+        QVERIFY(!note->isVisibleTo(page.get()));
+        QVERIFY(sim->command("input 46 32768"));  // status 1: the sensor boosts
+        QTRY_VERIFY_WITH_TIMEOUT(note->isVisibleTo(page.get()), 30000);
+        QCOMPARE(note->text(), text("InfoBoostOutput"));
+        QCOMPARE(value("N2"), QString("N/A"));
+        QCOMPARE(value("O2"), QString("N/A"));
+        QCOMPARE(value("H2S"), QString("N/A"));
+        QCOMPARE(value("Hs"), QString("39.877"));
+        QVERIFY(sim->command("input 46 0"));
+        QTRY_VERIFY_WITH_TIMEOUT(!note->isVisibleTo(page.get()), 30000);
+    }
+
     // Another device behind the link: the flag drops for one snapshot, which the identity watch
     // (asking twice a second) sees, and logging pauses with it.
     void anotherDeviceTripsTheIdentityFlag()

@@ -13,7 +13,9 @@
 #include "RadioSetup.h"
 #include "SetupFrame.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -252,6 +254,32 @@ private slots:
         }
         QCOMPARE(form->systemSerialLabel->isHidden(), hidden);
         QCOMPARE(form->systemSerialLabel->lineEdit->text(), device.Nimbo_serial_ID_str);
+    }
+
+    // Each unit system offered with every unit it uses; the closed box may shorten the entry (its
+    // tool tip holds it whole), the opened list shows each entry whole.
+    void unitSystemsListedWhole()
+    {
+        const QStringList rows = {"MJ/m³, mbar, kg/m³, °C, mol %, m³, vol %, %, ppm",
+                                  "KWh/m³, mbar, kg/m³, °C, mol %, m³, vol %, %, ppm",
+                                  "Btu(IT)/scf, psi, lb/scf, °F, mol %, m³, vol %, %, ppm",
+                                  "Therm(U.S)/scf, psi, lb/scf, °F, mol %, m³, vol %, %, ppm"};
+        QComboBox* units = form->unitDropDownLabel->dropDown;
+        QCOMPARE(units->count(), rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(units->itemText(i), rows[i]);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        units->setCurrentIndex(3);
+        QCOMPARE(units->toolTip(), rows[3]);
+        units->showPopup();
+        QAbstractItemView* list = units->view();
+        QTRY_VERIFY(list->isVisible());
+        for (int i = 0; i < rows.size(); ++i) {
+            const int needed = list->fontMetrics().horizontalAdvance(rows[i]);
+            QVERIFY2(list->visualRect(units->model()->index(i, 0)).width() > needed, qPrintable(rows[i]));
+        }
+        units->hidePopup();
     }
 
     void fieldsShowTheDevice()

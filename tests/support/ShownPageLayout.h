@@ -14,7 +14,7 @@ namespace testsupport {
 // The problems found, one line each; empty when the page looks right.
 inline QStringList shownPageProblems(NimboGUI& window, QWidget* page, const QString& screenshotFile)
 {
-    window.tabs->setCurrentWidget(page);
+    window.showPage(page);
     if (!page->isVisible())
         return {describe(page) + " is not shown"};
     // Layouts settle through posted events: the page gets its full size once they are handled.
@@ -26,11 +26,11 @@ inline QStringList shownPageProblems(NimboGUI& window, QWidget* page, const QStr
     QStringList problems;
     if (!page->grab().save(screenshotFile))
         problems << "cannot save " + screenshotFile;
-    auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
-    if (!scroll)
-        return problems << "the window has no scroll area";
+    QScrollArea* scroll = window.pageScrollArea(window.tabs->currentIndex());
+    if (!scroll || scroll->widget() != page)
+        return problems << describe(page) + " is not in its tab's scroll area";
     // Wide enough for the window: no sideways scrolling at the default size.
-    const int needed = scroll->widget()->minimumSizeHint().width();
+    const int needed = page->minimumSizeHint().width();
     if (needed > scroll->viewport()->width())
         problems << QString("the page needs %1 px, the window shows %2").arg(needed).arg(scroll->viewport()->width());
     return problems << layoutProblems(page);

@@ -15,6 +15,7 @@
 #include "TestSimulator.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -738,6 +739,21 @@ private slots:
         QCOMPARE(Language::instance().current_language.load(), 2);
         QCOMPARE(frame.loginButton->text(), text("Login"));
         QCOMPARE(frame.GUIPasswordBox->label->text(), text("InterfacePass"));
+        Language::instance().current_language = 1;
+    }
+
+    // Each language listed by its own name; the Chinese one is the language's name, not the word
+    // for a Chinese person. The position stays the language's number less one.
+    void languagesListedByTheirOwnNames()
+    {
+        ConnectionFrame frame(client, nullptr, testWaits);
+        QComboBox* list = frame.LanguageDropDownLabel->dropDown;
+        const QStringList names = {"English", "Deutsch", "中文"};
+        QCOMPARE(list->count(), names.size());
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(list->itemText(i), names[i]);
+        emit list->activated(2);
+        QCOMPARE(Language::instance().current_language.load(), 3);
         Language::instance().current_language = 1;
     }
 

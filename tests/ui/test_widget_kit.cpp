@@ -4,6 +4,7 @@
 #include "DropDownLabel.h"
 #include "InfoLabel.h"
 #include "KitResources.h"
+#include "LayoutCheck.h"
 #include "LineLabel.h"
 #include "NotificationLabel.h"
 #include "PasswordEdit.h"
@@ -597,9 +598,13 @@ private slots:
         console->append("12:04:31 : kept");
         DebugWindow frame(console);
         QCOMPARE(frame.title(), QString("STATUS"));
-        QCOMPARE(frame.styleSheet(),
-                 QString("QGroupBox { border: 0.5px solid white; border-radius: 0px; margin-top: 14px; "
-                         "margin-bottom: 0px; padding: 0px} QGroupBox::title {top:-18 ex;left: 10px;}"));
+        // The title stands inside the frame, clear of the console.
+        frame.resize(400, 200);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QRect title = testsupport::groupTitleRect(&frame);
+        QVERIFY(frame.rect().contains(title));
+        QVERIFY(!console->geometry().intersects(title));
         QCOMPARE(frame.font().family(), QString("Century Gothic"));
         QCOMPARE(console->parentWidget(), &frame);
 
