@@ -394,6 +394,8 @@ void NimboGUI::closeEvent(QCloseEvent* event)
     // A validation run ends with the device's output switched off and the logging given back.
     if (validation_)
         validation_->stop_for_close();
+    // Last attempt at the queued log rows; those still unwritten are reported as lost.
+    client.flushLogQueue(LogWriter::QueueEnd::Discard);
     // Ends the login while the link is still open, so no password stays in the device.
     connectionFrame->logout();
     // The polling ends with the window: nothing may touch the bus once the close has begun.
