@@ -11,6 +11,7 @@
 #include "Menu.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "SettingsSandbox.h"
 #include "Validation.h"
 
 #include <QApplication>
@@ -38,9 +39,8 @@ const QString couldNotRemember = "The passwords could not be remembered";
 int closeWithLockedStore(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir configDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+    testsupport::SettingsSandbox configDir;
+    configDir.redirect();
     auto window = std::make_unique<NimboGUI>(app, 1);
     window->show();
     Client::instance().set_raw_passwords("abc123", "LEVEL0");  // as a level-0 login leaves them
@@ -58,7 +58,7 @@ int closeWithLockedStore(int argc, char** argv)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
-    QTemporaryDir configDir;
+    testsupport::SettingsSandbox configDir;
 
     QSettings store() { return QSettings(NimboGUI::settingsOrganisation(1), NimboGUI::settingsApplication(1)); }
     // A password pair in the keyring under the tool's own name, as a former run left it.
@@ -77,8 +77,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);  // keeps the rendered-image cache out of the user's own
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        configDir.redirect();
     }
     void init()
     {

@@ -9,6 +9,7 @@
 #include "LoginPage.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "SettingsSandbox.h"
 #include "ShownPageLayout.h"
 #include "Validation.h"
 
@@ -38,14 +39,13 @@ Q_DECLARE_METATYPE(Page)
 
 class TestPageLayouts : public QObject {
     Q_OBJECT
-    QTemporaryDir configDir;
+    testsupport::SettingsSandbox configDir;
 
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        configDir.redirect();
         QVERIFY(QDir().mkpath(NIMBO_SCREENSHOT_DIR));
     }
 

@@ -5,6 +5,7 @@
 #include "Language.h"
 #include "Menu.h"
 #include "NimboGUI.h"
+#include "SettingsSandbox.h"
 #include "ShownPageLayout.h"
 
 #include <QDir>
@@ -15,14 +16,13 @@
 
 class TestSettingsPage : public QObject {
     Q_OBJECT
-    QTemporaryDir configDir;
+    testsupport::SettingsSandbox configDir;
 
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        configDir.redirect();
         QVERIFY(QDir().mkpath(NIMBO_SCREENSHOT_DIR));
     }
 
