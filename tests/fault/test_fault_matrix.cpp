@@ -534,6 +534,8 @@ private slots:
     // them every second the tool logged, each once.
     void restartOnAnotherFileWhileWritesFail()
     {
+        if (!part.takesNextRow())
+            QSKIP("run by another part of the matrix");
         QTemporaryDir work;
         const QString stuck = work.filePath("stuck.csv");
         const QString other = work.filePath("other.csv");
@@ -595,6 +597,8 @@ private slots:
     }
     void rowsQueuedAtTheEnd()
     {
+        if (!part.takesNextRow())
+            QSKIP("run by another part of the matrix");
         QFETCH(bool, close);
         QTemporaryDir work;
         const QString folder = work.filePath("stick");
