@@ -74,6 +74,12 @@ bool sleepUntil(Clock::time_point deadline, const std::atomic<bool>& stop)
 
 QString where(const PollOptions& options) { return options.link.where(); }
 
+QString noAnswer(const PollOptions& options)
+{
+    return "no complete answer from the device at " + where(options) + ", Modbus address "
+           + QString::number(options.link.unit());
+}
+
 bool connect(Client& client, const PollOptions& options)
 {
     const LinkArguments& link = options.link;

@@ -27,6 +27,8 @@ bool sleepUntil(Clock::time_point deadline, const std::atomic<bool>& stop);
 
 // "HOST:PORT" or the serial device, for messages.
 QString where(const PollOptions& options);
+// "no complete answer from the device at WHERE, Modbus address N", for the end of a run.
+QString noAnswer(const PollOptions& options);
 // Connects the client as the options say; on failure prints why and returns false.
 bool connect(Client& client, const PollOptions& options);
 

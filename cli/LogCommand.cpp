@@ -5,6 +5,7 @@
 #include "ConnectionError.h"
 #include "GuiDateTime.h"
 
+#include <QFileInfo>
 #include <csignal>
 #include <iostream>
 #include <mutex>
@@ -130,20 +131,25 @@ int runLog(Client& client, const LogOptions& options)
     for (long long tick = 0; count < 0 || tick < count; ++tick) {
         if (!cli::sleepUntil(base + std::chrono::seconds(tick) + 500ms, noStop) || poller.lost())
             break;
+        // Rows the last tick cannot write are not "kept": what stays unwritten is reported as lost.
+        if (count >= 0 && tick == count - 1)
+            client.set_log_failure_reports(false);
         client.provideData(GuiDateTime::secondOf(base + std::chrono::seconds(tick) + 500ms));
         reporter.update();
     }
     poller.stop();
 
     // Rows that could not be written yet get a last chance; a period still running writes none.
+    // The failures of these attempts are not reported as a retry to come: what is still left at
+    // the end is reported as lost, with its count and file.
     const Clock::time_point drainEnd = Clock::now() + drainTime;
-    bool written = client.write_log_queue();
+    bool written = client.write_log_queue(false);
     while (!written && Clock::now() < drainEnd) {
         std::this_thread::sleep_for(drainRetry);
-        written = client.write_log_queue();
+        written = client.write_log_queue(false);
     }
+    const std::vector<LogWriter::Left> lost = client.flushLogQueue(LogWriter::QueueEnd::Discard);
     reporter.update();
-    client.set_is_logging(false);
     client.disconnect();
 
     int exitCode = 0;
@@ -151,14 +157,22 @@ int runLog(Client& client, const LogOptions& options)
         std::cerr << "nimbo-cli: lost the connection to " << where.toStdString() << ": " << poller.lostReason() << '\n';
         exitCode = 1;
     } else if (!poller.anyComplete()) {
-        std::cerr << "nimbo-cli: no complete answer from the device at " << where.toStdString() << '\n';
+        std::cerr << "nimbo-cli: " << cli::noAnswer(options.connection).toStdString() << '\n';
         exitCode = 1;
     }
-    if (!written) {
-        const size_t lost = client.queued_log_rows();
-        std::cerr << "nimbo-cli: " << lost << (lost == 1 ? " row" : " rows") << " lost: could not write to "
-                  << options.file.toStdString() << '\n';
+    if (!lost.empty())
         exitCode = 1;
-    }
     return exitCode;
+}
+
+QString logFolderProblem(const QString& file)
+{
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    if (!folder.exists())
+        return "the log folder " + folder.filePath() + " does not exist";
+    if (!folder.isDir())
+        return "the log folder " + folder.filePath() + " is not a folder";
+    if (!folder.isWritable())
+        return "the log folder " + folder.filePath() + " cannot be written to";
+    return {};
 }

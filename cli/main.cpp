@@ -42,7 +42,7 @@ int runPoll(Client& client, const PollOptions& options)
     }
     client.disconnect();
     if (!anyComplete) {
-        std::cerr << "nimbo-cli: no complete answer from the device at " << where.toStdString() << '\n';
+        std::cerr << "nimbo-cli: " << cli::noAnswer(options).toStdString() << '\n';
         return 1;
     }
     return 0;
@@ -82,6 +82,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const PollOptions& connection = log ? logOptions->connection : *pollOptions;
+    if (log) {
+        const QString problem = logFolderProblem(logOptions->file);
+        if (!problem.isEmpty()) {
+            std::cerr << "nimbo-cli: " << problem.toStdString() << '\n';
+            return 2;
+        }
+    }
     Language& language = Language::instance();
     if (!language.loaded()) {
         std::cerr << "nimbo-cli: cannot read the language table " << language.filePathLanguages().toStdString() << ": "

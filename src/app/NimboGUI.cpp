@@ -422,6 +422,8 @@ void NimboGUI::closeEvent(QCloseEvent* event)
     // A running 4-20 mA output test would hold the loop at its test current with nobody to end it.
     if (menu_ && menu_->setupFrame)
         menu_->setupFrame->analogCalib->stop_for_close();
+    // Last attempt at the queued log rows; those still unwritten are reported as lost.
+    client.flushLogQueue(LogWriter::QueueEnd::Discard);
     // Ends the login while the link is still open, so no password stays in the device.
     connectionFrame->logout();
     // The polling ends with the window: nothing may touch the bus once the close has begun.

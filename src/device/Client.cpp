@@ -285,7 +285,13 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
             // A device found during the attempt has not had a whole second to answer yet.
             if (!login_attempt_running_)
                 ++stale_counter;
-            printKey("WarnStaleData");
+            // "The last complete values are kept" only when there are such values.
+            bool anyComplete = false;
+            {
+                std::lock_guard<std::mutex> guard(buffer_lock);
+                anyComplete = !buffer_data.DataDict.empty();
+            }
+            printKey(anyComplete ? "WarnStaleData" : "WarnNoCompleteData");
             return stale_counter;
         }
         stale_counter = 0;
@@ -357,23 +363,66 @@ MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime)
         std::lock_guard<std::mutex> guard(buffer_lock);
         data = buffer_data;
     }
-    // The flag first: whoever changes the file, format or period switches logging on last, so a
-    // tick that sees it on sees those settings complete.
-    const bool logging = get_is_logging();
-    const std::optional<QString> file = get_log_file_name();
-    const bool usable = !data.DataDict.empty() && !data.ParamDict.empty();
-    if (logging && get_password_OK() && usable && file) {
-        LogWriter::Settings settings;
-        settings.log_file = *file;
-        settings.comma_period = get_log_format();
-        settings.granularity = get_log_granularity();
-        settings.validation_running = get_validation_running();
-        logWriter_.tick(data, GUI_datetime, settings);
-    } else {
-        logWriter_.pause();
+    {
+        // Settings read under the writer's lock: after a closing flush switched logging off, no
+        // tick can still queue a row with what it read before.
+        std::lock_guard<std::mutex> writer(log_writer_lock);
+        // The flag first: whoever changes the file, format or period switches logging on last,
+        // so a tick that sees it on sees those settings complete.
+        const bool logging = get_is_logging();
+        const std::optional<QString> file = get_log_file_name();
+        const bool usable = !data.DataDict.empty() && !data.ParamDict.empty();
+        if (logging && get_password_OK() && usable && file) {
+            LogWriter::Settings settings;
+            settings.log_file = *file;
+            settings.comma_period = get_log_format();
+            settings.granularity = get_log_granularity();
+            settings.validation_running = get_validation_running();
+            logWriter_.tick(data, GUI_datetime, settings);
+        } else {
+            logWriter_.pause();
+        }
     }
     front_action();
     return data;
+}
+
+size_t Client::queued_log_rows() const
+{
+    std::lock_guard<std::mutex> writer(log_writer_lock);
+    return logWriter_.queued();
+}
+
+bool Client::write_log_queue(bool reportFailures)
+{
+    std::lock_guard<std::mutex> writer(log_writer_lock);
+    return logWriter_.write_queue(reportFailures);
+}
+
+std::vector<LogWriter::Left> Client::flushLogQueue(LogWriter::QueueEnd end)
+{
+    if (end == LogWriter::QueueEnd::Discard)
+        set_is_logging(false);
+    std::lock_guard<std::mutex> writer(log_writer_lock);
+    return logWriter_.flush(end);
+}
+
+void Client::set_log_failure_reports(bool report)
+{
+    std::lock_guard<std::mutex> writer(log_writer_lock);
+    logWriter_.set_report_failures(report);
+}
+
+QString Client::log_file_written() const
+{
+    std::lock_guard<std::mutex> writer(log_writer_lock);
+    return logWriter_.filename();
+}
+
+void Client::set_log_size_limit(qint64 bytes)
+{
+    std::lock_guard<std::mutex> writer(log_writer_lock);
+    logWriter_.set_size_limit(bytes);
 }
 
 QString Client::get_tc_id() const

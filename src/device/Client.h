@@ -84,6 +84,7 @@ struct InputsStaging {
 //
 // Lock order: `lock` (the bus) first, then at most one field lock; a field lock is never held
 // while another lock is taken, and no path takes `lock` while holding a field lock.
+// `log_writer_lock` is never taken together with `lock`; field locks may be taken inside it.
 class Client {
 public:
     using PasswordRegisters = std::array<uint16_t, 3>;
@@ -165,14 +166,24 @@ public:
     // The latest complete snapshot (three empty maps before the first). While logging is on, the
     // device confirmed and the data usable, it is also handed to the log writer. Provider thread.
     MeasurementSnapshot provideData(const GuiDateTime& GUI_datetime = {});
-    // The rows the log writer still holds; provider thread (or after it has stopped).
-    size_t queued_log_rows() const { return logWriter_.queued(); }
-    // Writes the rows still held; false when some could not be written. Provider thread.
-    bool write_log_queue() { return logWriter_.write_queue(); }
-    // The data file the log writer wrote last (empty before its first write). Provider thread.
-    QString log_file_written() const { return logWriter_.filename(); }
-    // Lowers the log files' size limit; for tests and the soak build only. Provider thread.
-    void set_log_size_limit(qint64 bytes) { logWriter_.set_size_limit(bytes); }
+    // The log writer's queue and settings may be used from any thread: the provider ticks it, the
+    // GUI flushes it at a logout or at the close.
+    // The entries the log writer still holds (rows, raw lines, header-only entries).
+    size_t queued_log_rows() const;
+    // Writes the rows still held; false when some could not be written.
+    bool write_log_queue(bool reportFailures = true);
+    // At a logout (Keep) or at the end (Discard): one more attempt at the rows still queued, then
+    // each file's rows that still could not be written are reported in the console with their
+    // count and file. Discard first switches logging off, so that no later tick queues more, and
+    // then forgets them. Returns what was left.
+    std::vector<LogWriter::Left> flushLogQueue(LogWriter::QueueEnd end);
+    // Whether the log writer reports a failed write as a retry to come (true unless switched off
+    // for the last tick of a run that then reports what is left).
+    void set_log_failure_reports(bool report);
+    // The data file the log writer wrote last (empty before its first write).
+    QString log_file_written() const;
+    // Lowers the log files' size limit; for tests and the soak build only.
+    void set_log_size_limit(qint64 bytes);
 
     std::atomic<int> stale_counter{0};
     std::atomic<bool> settings_refreshed{false};
@@ -356,7 +367,10 @@ private:
     QString Nimbo_board_ID_str = "0";
     std::optional<std::array<double, 3>> inputs_list;
 
-    // The provider thread's own: no lock.
+    // The log writer: ticked by the provider thread, flushed by the GUI at a logout or the close.
+    // Taken with no other lock of the client held; under it only the logging settings' field
+    // locks, one at a time, and the console's own lock when the writer prints.
+    mutable std::mutex log_writer_lock;  // logWriter_
     LogWriter logWriter_;
 
     // The boost panel's label, emitted from the provider thread; Qt guards its connections.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <vector>
 
 #ifdef _WIN32
@@ -97,54 +98,87 @@ QString LogFamily::companion(const QString& dataPath)
     return dataPath + QStringLiteral(".ZelRaw.csv");
 }
 
-LogFamily::Target LogFamily::choose(const QString& chosenPath, qint64 limit)
+namespace {
+
+// What the folder holds of a chosen file's family.
+struct Family {
+    QString folder;
+    QString name;  // of the chosen file
+    QString stem;
+    // The highest of the chosen name's own numbers (the chosen file itself or stem_N), where a
+    // run on an existing chosen file goes on.
+    QString highestOwnName;
+    bool highestOwnArchive = false;
+    // The highest number of any member, the base family's included: a new file goes above it.
+    long long highestNumber = 0;
+};
+
+Family scanFamily(const QString& chosenPath)
 {
     const QFileInfo chosen(chosenPath);
-    Target target;
-    target.path = chosenPath;
-    if (!chosen.exists()) {
-        target.fresh = true;
-        return target;
-    }
-    const QString name = chosen.fileName();
-    const QString stem = name.endsWith(csvEnding) ? name.left(name.size() - csvEnding.size()) : name;
-    const QString folder = chosen.path();
+    Family family;
+    family.folder = chosen.path();
+    family.name = chosen.fileName();
+    family.stem = family.name.endsWith(csvEnding) ? family.name.left(family.name.size() - csvEnding.size())
+                                                  : family.name;
 
-    // A chosen stem that carries a number of its own ("Korvax_2") belongs to the family of the
-    // stem without it, and its new files are named after the chosen stem (Korvax_2_3.csv).
+    // A chosen stem that carries a number of its own ("Korvax_2") also counts among the members of
+    // the stem without it, and its new files are named after the chosen stem (Korvax_2_3.csv).
     static const QRegularExpression numbered(QStringLiteral("^(.*_)(\\d{1,9})$"));
-    const QRegularExpressionMatch match = numbered.match(stem);
-    const QString ownPrefix = stem + u'_';
+    const QRegularExpressionMatch match = numbered.match(family.stem);
+    const QString ownPrefix = family.stem + u'_';
     const QString basePrefix = match.hasMatch() ? match.captured(1) : QString();
 
-    long long highest = match.hasMatch() ? match.captured(2).toLongLong() : 0;
-    QString highestName = name;
-    bool highestArchive = false;
+    long long highestOwn = match.hasMatch() ? match.captured(2).toLongLong() : 0;
+    family.highestNumber = highestOwn;
+    family.highestOwnName = family.name;
     QStringList prefixes{ownPrefix};
     if (!basePrefix.isEmpty())
         prefixes.append(basePrefix);
-    for (const QString& entry : namesStartingWith(folder, prefixes)) {
-        Member member = memberNumber(entry, ownPrefix);
-        if (member.number < 0 && !basePrefix.isEmpty())
-            member = memberNumber(entry, basePrefix);
+    for (const QString& entry : namesStartingWith(family.folder, prefixes)) {
+        const Member own = memberNumber(entry, ownPrefix);
+        const Member member = own.number >= 0 || basePrefix.isEmpty() ? own : memberNumber(entry, basePrefix);
         if (member.number < 0)
             continue;
+        family.highestNumber = std::max(family.highestNumber, member.number);
+        if (own.number < 0)
+            continue;
         // At equal numbers the archive wins: nothing is added beside an archived member.
-        if (member.number > highest || (member.number == highest && member.archive && !highestArchive)) {
-            highest = member.number;
-            highestName = entry;
-            highestArchive = member.archive;
+        if (own.number > highestOwn || (own.number == highestOwn && own.archive && !family.highestOwnArchive)) {
+            highestOwn = own.number;
+            family.highestOwnName = entry;
+            family.highestOwnArchive = own.archive;
         }
     }
+    return family;
+}
 
-    const QFileInfo highestFile(folder + u'/' + highestName);
-    const qint64 size = highestArchive ? 0 : highestFile.size();
-    if (highestArchive || size > limit) {
-        target.path = folder + u'/' + stem + u'_' + QString::number(highest + 1) + csvEnding;
+QString nextName(const Family& family)
+{
+    return family.folder + u'/' + family.stem + u'_' + QString::number(family.highestNumber + 1) + csvEnding;
+}
+
+}  // namespace
+
+QString LogFamily::rollOver(const QString& chosenPath) { return nextName(scanFamily(chosenPath)); }
+
+LogFamily::Target LogFamily::choose(const QString& chosenPath, qint64 limit)
+{
+    Target target;
+    target.path = chosenPath;
+    if (!QFileInfo::exists(chosenPath)) {
+        target.fresh = true;
+        return target;
+    }
+    const Family family = scanFamily(chosenPath);
+    const QFileInfo highestFile(family.folder + u'/' + family.highestOwnName);
+    const qint64 size = family.highestOwnArchive ? 0 : highestFile.size();
+    if (family.highestOwnArchive || size > limit) {
+        target.path = nextName(family);
         const QFileInfo next(target.path);
         target.size = next.exists() ? next.size() : 0;
     } else {
-        target.path = highestName == name ? chosenPath : folder + u'/' + highestName;
+        target.path = family.highestOwnName == family.name ? chosenPath : highestFile.filePath();
         target.size = size;
     }
     target.fresh = target.size == 0;

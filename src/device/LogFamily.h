@@ -14,9 +14,14 @@ public:
         qint64 size = 0;    // 0 when the file is missing
         bool fresh = true;  // missing or empty: it gets the header first
     };
-    // The data file the next line goes to, looked up afresh on disk; `limit` is lowered only by
-    // tests and the soak build, so a roll-over comes within minutes.
+    // The data file a logging run starts on, looked up afresh on disk: the chosen file when it is
+    // missing; otherwise the highest member of the chosen name's own numbers (stem_N), or a new
+    // file after it when that member is full or archived. `limit` is lowered only by tests and
+    // the soak build, so a roll-over comes within minutes.
     static Target choose(const QString& chosenPath, qint64 limit = sizeLimit);
+    // Where a run goes on once its file is full: the number above every member on disk (.csv or
+    // .zip), so a new file never lands in an older run's file.
+    static QString rollOver(const QString& chosenPath);
     // Beside the data file: its ".csv" ending becomes ".ZelRaw.csv".
     static QString companion(const QString& dataPath);
 };

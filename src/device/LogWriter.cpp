@@ -37,12 +37,26 @@ LogWriter::LogWriter(Print print, LogText::Translate translate)
 
 QString LogWriter::translate(const char* keyword) const { return translate_(QString::fromLatin1(keyword)); }
 
+size_t LogWriter::queued() const
+{
+    size_t entries = 0;
+    for (const DataQueue& queue : dataQueues_)
+        entries += queue.rows.size();
+    for (const RawQueue& queue : rawQueues_)
+        entries += queue.lines.size();
+    return entries;
+}
+
 size_t LogWriter::queued_bytes() const
 {
     size_t bytes = 0;
-    for (const Row& row : buffer_csv)
-        bytes += sizeof(Row) + size_t(row.dataLine.capacity() + row.rawLine.capacity())
-                 + size_t(row.log_file.capacity() + row.dataTarget.capacity()) * sizeof(QChar);
+    for (const DataQueue& queue : dataQueues_)
+        for (const Row& row : queue.rows)
+            bytes += sizeof(Row) + size_t(row.dataLine.capacity() + row.rawLine.capacity())
+                     + size_t(row.log_file.capacity()) * sizeof(QChar);
+    for (const RawQueue& queue : rawQueues_)
+        for (const QByteArray& line : queue.lines)
+            bytes += sizeof(QByteArray) + size_t(line.capacity());
     return bytes;
 }
 
@@ -59,6 +73,8 @@ void LogWriter::pause()
     // Counted per recording, not per mode: a second validation run in one session must not write
     // its unsettled first rows because the first run left the count high.
     skip_validation_counter = 0;
+    // The next logging run chooses its file afresh.
+    runFile_.clear();
 }
 
 void LogWriter::tick(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings)
@@ -69,7 +85,7 @@ void LogWriter::tick(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI
     } else {
         granularity_log(snapshot, GUI_datetime, settings);
     }
-    write_queue();
+    write_queue(reportFailures_);
 }
 
 void LogWriter::granularity_log(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime,
@@ -108,6 +124,8 @@ void LogWriter::log(const SnapshotMap& DataDict, const MeasurementSnapshot& snap
         !header_only && (!settings.validation_running || skip_validation_counter > validationSkippedCalls);
     Row row;
     row.log_file = settings.log_file;
+    row.runStart = settings.log_file != runFile_;
+    runFile_ = settings.log_file;
     row.comma_period = settings.comma_period;
     row.validation_running = settings.validation_running;
     row.companion = companionWanted(snapshot.ZelRawDict);
@@ -133,51 +151,156 @@ void LogWriter::log(const SnapshotMap& DataDict, const MeasurementSnapshot& snap
             row.rawLine.squeeze();
         }
     }
-    buffer_csv.push_back(std::move(row));
+    dataQueue(settings.log_file).rows.push_back(std::move(row));
 }
 
-bool LogWriter::write_queue()
+LogWriter::DataQueue& LogWriter::dataQueue(const QString& log_file)
 {
-    while (!buffer_csv.empty()) {
-        QString error;
-        if (!writeRow(buffer_csv.front(), error)) {
-            reportFailure(error);
-            return false;
+    for (DataQueue& queue : dataQueues_)
+        if (queue.log_file == log_file)
+            return queue;
+    dataQueues_.push_back({log_file, {}, {}});
+    return dataQueues_.back();
+}
+
+LogWriter::RawQueue& LogWriter::rawQueue(const QString& path, bool comma_period)
+{
+    for (RawQueue& queue : rawQueues_)
+        if (queue.path == path)
+            return queue;
+    rawQueues_.push_back({path, comma_period, {}});
+    return rawQueues_.back();
+}
+
+bool LogWriter::write_queue(bool reportFailures)
+{
+    bool all = true;
+    for (DataQueue& queue : dataQueues_) {
+        while (!queue.rows.empty()) {
+            QString error;
+            if (!writeRow(queue, queue.rows.front(), error)) {
+                if (reportFailures)
+                    reportFailure(queue.log_file, error, queue.rows.size());
+                all = false;
+                break;
+            }
+            queue.rows.pop_front();
         }
-        buffer_csv.pop_front();
+        if (queue.rows.empty())
+            reportRecovered(queue.log_file);
     }
-    if (!lastError_.isEmpty()) {
-        print_(translate("InfoCSVRecovered"));
-        lastError_.clear();
+    // After the data rows, so that each row's raw line is written at the same tick.
+    for (RawQueue& queue : rawQueues_) {
+        while (!queue.lines.empty()) {
+            QString error;
+            if (!writeRaw(queue, queue.lines.front(), error)) {
+                if (reportFailures)
+                    reportFailure(queue.path, error, queue.lines.size());
+                all = false;
+                break;
+            }
+            queue.lines.pop_front();
+        }
+        if (queue.lines.empty())
+            reportRecovered(queue.path);
     }
+    // The run under way keeps its file; an ended run's queue goes once it is written.
+    std::erase_if(dataQueues_, [this](const DataQueue& queue) {
+        return queue.rows.empty() && queue.log_file != runFile_;
+    });
+    std::erase_if(rawQueues_, [](const RawQueue& queue) { return queue.lines.empty(); });
+    return all;
+}
+
+std::vector<LogWriter::Left> LogWriter::left() const
+{
+    std::vector<Left> result;
+    for (const DataQueue& queue : dataQueues_) {
+        if (queue.rows.empty())
+            continue;
+        const bool chosenAfresh = queue.target.isEmpty() || queue.rows.front().runStart;
+        Left left{chosenAfresh ? queue.log_file : queue.target, 0};
+        for (const Row& row : queue.rows)
+            left.rows += row.dataLine.isEmpty() ? 0 : 1;
+        if (left.rows > 0)
+            result.push_back(left);
+    }
+    for (const RawQueue& queue : rawQueues_) {
+        Left left{queue.path, 0};
+        for (const QByteArray& line : queue.lines)
+            left.rows += line.isEmpty() ? 0 : 1;
+        if (left.rows > 0)
+            result.push_back(left);
+    }
+    return result;
+}
+
+std::vector<LogWriter::Left> LogWriter::flush(QueueEnd end)
+{
+    // A failure here is reported as what it means for the rows, not as a retry to come.
+    write_queue(false);
+    const std::vector<Left> result = left();
+    const QString text = translate(end == QueueEnd::Keep ? "WarnCSVRowsLeft" : "WarnCSVRowsLost");
+    for (const Left& file : result)
+        print_(PlaceholderText::fill(text, {file.file, QString::number(file.rows)}));
+    if (end == QueueEnd::Discard) {
+        dataQueues_.clear();
+        rawQueues_.clear();
+        failures_.clear();
+        runFile_.clear();
+    }
+    return result;
+}
+
+LogFamily::Target LogWriter::targetOf(const DataQueue& queue, const Row& row) const
+{
+    if (row.runStart || queue.target.isEmpty())
+        return LogFamily::choose(row.log_file, sizeLimit_);
+    // The run stays with its file until that is full; a file deleted meanwhile starts again
+    // with a header.
+    LogFamily::Target target;
+    target.path = queue.target;
+    const QFileInfo current(queue.target);
+    target.size = current.exists() ? current.size() : 0;
+    if (target.size > sizeLimit_) {
+        target.path = LogFamily::rollOver(row.log_file);
+        const QFileInfo next(target.path);
+        target.size = next.exists() ? next.size() : 0;
+    }
+    target.fresh = target.size == 0;
+    return target;
+}
+
+bool LogWriter::writeRow(DataQueue& queue, Row& row, QString& error)
+{
+    const LogFamily::Target target = targetOf(queue, row);
+    QByteArray bytes;
+    if (target.fresh)
+        bytes += byteOrderMark + LogText::headerLine(row.comma_period, row.validation_running, translate_).toUtf8()
+                 + lineEnd;
+    if (!row.dataLine.isEmpty())
+        bytes += row.dataLine + lineEnd;
+    if (!bytes.isEmpty() && !append(target.path, bytes, error))
+        return false;
+    queue.target = target.path;
+    filename_ = target.path;
+    row.runStart = false;
+    // The raw line waits in its own file's queue: a companion that cannot be written (open in
+    // a spreadsheet) holds back neither this file's rows nor this row a second time.
+    if (row.companion)
+        rawQueue(LogFamily::companion(target.path), row.comma_period).lines.push_back(std::move(row.rawLine));
     return true;
 }
 
-bool LogWriter::writeRow(Row& row, QString& error)
+bool LogWriter::writeRaw(const RawQueue& queue, const QByteArray& line, QString& error)
 {
-    if (row.dataTarget.isEmpty()) {
-        const LogFamily::Target target = LogFamily::choose(row.log_file, sizeLimit_);
-        QByteArray bytes;
-        if (target.fresh)
-            bytes += byteOrderMark + LogText::headerLine(row.comma_period, row.validation_running, translate_).toUtf8()
-                     + lineEnd;
-        if (!row.dataLine.isEmpty())
-            bytes += row.dataLine + lineEnd;
-        if (!bytes.isEmpty() && !append(target.path, bytes, error))
-            return false;
-        row.dataTarget = target.path;
-        filename_ = target.path;
-    }
-    if (!row.companion)
-        return true;
-    const QString path = LogFamily::companion(row.dataTarget);
-    const QFileInfo companion(path);
+    const QFileInfo companion(queue.path);
     QByteArray bytes;
     if (!companion.exists() || companion.size() == 0)
-        bytes += byteOrderMark + LogText::rawHeaderLine(row.comma_period, translate_).toUtf8() + lineEnd;
-    if (!row.rawLine.isEmpty())
-        bytes += row.rawLine + lineEnd;
-    return bytes.isEmpty() || append(path, bytes, error);
+        bytes += byteOrderMark + LogText::rawHeaderLine(queue.comma_period, translate_).toUtf8() + lineEnd;
+    if (!line.isEmpty())
+        bytes += line + lineEnd;
+    return bytes.isEmpty() || append(queue.path, bytes, error);
 }
 
 bool LogWriter::append(const QString& path, const QByteArray& bytes, QString& error)
@@ -204,16 +327,22 @@ bool LogWriter::append(const QString& path, const QByteArray& bytes, QString& er
     return true;
 }
 
-void LogWriter::reportFailure(const QString& error)
+void LogWriter::reportFailure(const QString& file, const QString& error, size_t queuedRows)
 {
     const Clock::time_point now = Clock::now();
-    if (error != lastError_) {
+    Failure& failure = failures_[file];
+    if (error != failure.error) {
         print_(translate("WarnCSVOpen") + u' ' + error);
-    } else if (now - lastReport_ >= reportInterval) {
-        print_(PlaceholderText::fill(translate("WarnCSVQueued"), {error, QString::number(buffer_csv.size())}));
+    } else if (now - failure.reported >= reportInterval) {
+        print_(PlaceholderText::fill(translate("WarnCSVQueued"), {error, QString::number(queuedRows)}));
     } else {
         return;
     }
-    lastError_ = error;
-    lastReport_ = now;
+    failure = {error, now};
+}
+
+void LogWriter::reportRecovered(const QString& file)
+{
+    if (failures_.erase(file) > 0)
+        print_(translate("InfoCSVRecovered"));
 }

@@ -317,6 +317,9 @@ void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
 void ConnectionFrame::logout(const QString& message)
 {
     session_.logout();
+    // Logging is off now; rows a file still owes are tried once more and, if still unwritten,
+    // reported with their count and file (they wait for the next logging run).
+    client.flushLogQueue(LogWriter::QueueEnd::Keep);
     setInputsEnabled(true);
     loginButton->setText(translated("Login"));
     login_OK = false;

@@ -9,6 +9,7 @@
 #include "Menu.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "SettingsSandbox.h"
 #include "TestSimulator.h"
 #include <QTextEdit>
 
@@ -42,7 +43,7 @@ SessionDurations testDurations()
 
 class TestLiveSession : public QObject {
     Q_OBJECT
-    QTemporaryDir configDir;
+    testsupport::SettingsSandbox configDir;
     std::unique_ptr<nimbo::sim::Simulator> sim;
 
     void login(NimboGUI& window, const QString& levelPassword)
@@ -58,7 +59,7 @@ class TestLiveSession : public QObject {
 private slots:
     void initTestCase()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
+        configDir.redirect();
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
         QVERIFY2(sim, error.c_str());

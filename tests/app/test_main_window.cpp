@@ -13,6 +13,7 @@
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
 #include "SetupFrame.h"
+#include "SettingsSandbox.h"
 #include "Validation.h"
 
 #include <QApplication>
@@ -44,9 +45,8 @@ const QString couldNotRemember = "The passwords could not be remembered";
 int closeWithLockedStore(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir configDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+    testsupport::SettingsSandbox configDir;
+    configDir.redirect();
     auto window = std::make_unique<NimboGUI>(app, 1);
     window->show();
     Client::instance().set_raw_passwords("abc123", "LEVEL0");  // as a level-0 login leaves them
@@ -64,7 +64,7 @@ int closeWithLockedStore(int argc, char** argv)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
-    QTemporaryDir configDir;
+    testsupport::SettingsSandbox configDir;
 
     QSettings store() { return QSettings(NimboGUI::settingsOrganisation(1), NimboGUI::settingsApplication(1)); }
     // A password pair in the keyring under the tool's own name, as a former run left it.
@@ -83,8 +83,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);  // keeps the rendered-image cache out of the user's own
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        configDir.redirect();
     }
     void init()
     {

@@ -18,6 +18,7 @@
 #include "OutputNumerical.h"
 #include "RadioSetup.h"
 #include "SetupFrame.h"
+#include "SettingsSandbox.h"
 #include "ShownPageLayout.h"
 #include "Validation.h"
 
@@ -99,14 +100,13 @@ int meanLightness(const QImage& image)
 
 class TestPageLayouts : public QObject {
     Q_OBJECT
-    QTemporaryDir configDir;
+    testsupport::SettingsSandbox configDir;
 
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        configDir.redirect();
         QVERIFY(QDir().mkpath(NIMBO_SCREENSHOT_DIR));
     }
 

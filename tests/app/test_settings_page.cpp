@@ -6,6 +6,7 @@
 #include "Menu.h"
 #include "NimboGUI.h"
 #include "OffscreenScreen.h"
+#include "SettingsSandbox.h"
 #include "ShownPageLayout.h"
 
 #include <QDir>
@@ -20,14 +21,13 @@
 
 class TestSettingsPage : public QObject {
     Q_OBJECT
-    QTemporaryDir configDir;
+    testsupport::SettingsSandbox configDir;
 
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        configDir.redirect();
         QVERIFY(QDir().mkpath(NIMBO_SCREENSHOT_DIR));
     }
 

@@ -78,8 +78,8 @@ const QStringList lookedUpKeywords = {
     "Test4-20mAOutput", "TimeDateTitle", "Units", "Validation", "VALIDATIONCHECKLIST",
     "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
     "ValidationRunning", "ViscositySensorID", "WarnAlreadyBoosting", "WarnBufferAssign",
-    "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
-    "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
+    "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnCSVRowsLeft", "WarnCSVRowsLost", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
+    "WarnNoCompleteData", "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
     "WarnUpdateSettingsPage", "WIi", "WIs", "Z", "ZERO_GROUP", "ZEROCH4_GROUP", "ZEROCHECKLIST",
     "ZeroedCH4", "ZeroedCO2", "ZeroFailed", "ZeroingCH4Sensor", "ZeroingCO2Sensor", "ZeroMedium",
     "ZEROPROCEDUREINFORMATION"};
@@ -111,6 +111,8 @@ const std::map<QString, QStringList> formattedTexts = {
     {"ValidationFinished", {"%s"}},
     {"ErrModbusAddressLink", {"%d"}},
     {"WarnCSVQueued", {"%s", "%d"}},
+    {"WarnCSVRowsLeft", {"%s", "%d"}},
+    {"WarnCSVRowsLost", {"%s", "%d"}},
     {"ErrMovingAverageCount", {"%s"}},
     {"ErrSystemSerialRange", {"%s"}},
     {"ErrAvgGranularityRange", {"%s"}},
@@ -187,7 +189,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 347);
+        QCOMPARE(lookedUpKeywords.size(), 350);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -288,7 +290,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 364);
+        QCOMPARE(int(table->rows.size()), 367);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

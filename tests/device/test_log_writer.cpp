@@ -4,8 +4,10 @@
 #include "Defines.h"
 #include "Language.h"
 #include "LogFamily.h"
+#include "LogFileRows.h"
 #include "LogText.h"
 #include "LogWriter.h"
+#include "PlaceholderText.h"
 #include "TestSimulator.h"
 
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+
+Q_DECLARE_METATYPE(LogWriter::QueueEnd)
 
 namespace {
 
@@ -42,19 +46,7 @@ QString clock(int seconds)
         .arg(seconds % 60, 2, 10, QChar('0'));
 }
 
-QStringList lines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringList result = QString::fromUtf8(bytes).split("\r\n");
-    if (!result.isEmpty() && result.last().isEmpty())
-        result.removeLast();
-    return result;
-}
+QStringList lines(const QString& path) { return testsupport::logLines(path); }
 
 void makeFile(const QString& path, qint64 size)
 {
@@ -223,6 +215,21 @@ private slots:
                                          << "Korvax.csv" << false;
         QTest::newRow("numbers in the folder") << "run_9"
                                                << "Korvax.csv" << QStringList{"Korvax.csv=5"} << "Korvax.csv" << false;
+        QTest::newRow("csv and zip with the same number")
+            << "data"
+            << "Korvax.csv" << QStringList{"Korvax.csv=5", "Korvax_3.csv=5", "Korvax_3.zip=5"} << "Korvax_4.csv"
+            << true;
+        QTest::newRow("zip below the highest csv")
+            << "data"
+            << "Korvax.csv" << QStringList{"Korvax.csv=5", "Korvax_2.zip=5", "Korvax_3.csv=5"} << "Korvax_3.csv"
+            << false;
+        // A chosen name with a number goes on in its own file, not in a higher member beside it.
+        QTest::newRow("chosen stem with a number, a higher one beside")
+            << "data"
+            << "site_1.csv" << QStringList{"site_1.csv=5", "site_3.csv=5"} << "site_1.csv" << false;
+        QTest::newRow("chosen stem with a number, full, a higher one beside")
+            << "data"
+            << "site_1.csv" << QStringList{"site_1.csv=10000001", "site_3.csv=5"} << "site_1_4.csv" << true;
         QTest::newRow("chosen stem with a number")
             << "data"
             << "Korvax_2.csv" << QStringList{"Korvax_2.csv=10000001"} << "Korvax_2_3.csv" << true;
@@ -294,6 +301,211 @@ private slots:
         for (int second = 0; second < rowCount; ++second)
             QCOMPARE(times[second], clock(second));
         QCOMPARE(w.filename(), dir.filePath(QString("Korvax_%1.csv").arg(files - 1)));
+    }
+
+    // A run writes its rows into the file that received its header; when that is full the next
+    // file takes the number above every member on disk; an existing chosen file goes on in its
+    // own highest member.
+    void runStaysInItsFile_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("before");    // name=size, there before the run
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QStringList>("written");   // the files that get the run's rows, in order; "+h": with a header
+        QTest::newRow("chosen absent, an older numbered member")
+            << "Korvax.csv" << QStringList{"Korvax_5.csv=100"} << qint64(10'000'000) << 4
+            << QStringList{"Korvax.csv+h"};
+        QTest::newRow("numbered name chosen, absent, a higher member beside")
+            << "site_1.csv" << QStringList{"site_3.csv=100"} << qint64(10'000'000) << 4
+            << QStringList{"site_1.csv+h"};
+        QTest::newRow("chosen present, members 1 to 3")
+            << "Korvax.csv" << QStringList{"Korvax.csv=100", "Korvax_1.csv=100", "Korvax_2.csv=100", "Korvax_3.csv=100"}
+            << qint64(10'000'000) << 4 << QStringList{"Korvax_3.csv"};
+        QTest::newRow("csv and zip with the same number")
+            << "Korvax.csv" << QStringList{"Korvax.csv=100", "Korvax_3.csv=100", "Korvax_3.zip=100"}
+            << qint64(10'000'000) << 4 << QStringList{"Korvax_4.csv+h"};
+        QTest::newRow("roll-over above every member")
+            << "Korvax.csv" << QStringList{"Korvax_5.csv=100", "Korvax_6.zip=100"} << qint64(1000) << 14
+            << QStringList{"Korvax.csv+h", "Korvax_7.csv+h", "Korvax_8.csv+h"};
+    }
+    void runStaysInItsFile()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, before);
+        QFETCH(qint64, limit);
+        QFETCH(int, ticks);
+        QFETCH(QStringList, written);
+        QTemporaryDir dir;
+        for (const QString& file : before) {
+            // An earlier run's lines.
+            QFile earlier(dir.filePath(file.section('=', 0, 0)));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.write(QByteArray(file.section('=', 1).toInt() - 2, 'x') + "\r\n") > 0);
+        }
+        LogWriter w = writer();
+        w.set_size_limit(limit);
+        for (int second = 0; second < ticks; ++second)
+            w.tick(sample(), at(clock(second)), settings(dir.filePath(chosen)));
+        QCOMPARE(w.queued(), size_t(0));
+
+        QStringList times;
+        for (const QString& entry : written) {
+            const QString name = entry.section('+', 0, 0);
+            const QStringList rows = lines(dir.filePath(name));
+            QVERIFY2(rows.size() > 1, qPrintable(name));
+            QCOMPARE(rows[0].startsWith("PC date"), entry.endsWith("+h"));
+            for (const QString& row : rows) {
+                const QDateTime stamp = testsupport::rowStamp(row, ',');
+                if (!stamp.isValid())
+                    continue;
+                QCOMPARE(row.split(',').size(), 29);
+                times.append(stamp.toString("HH:mm:ss"));
+            }
+        }
+        QStringList expected;
+        for (int second = 0; second < ticks; ++second)
+            expected.append(clock(second));
+        QCOMPARE(times, expected);
+        // Nothing else was written: the files there before keep their size, no other file came.
+        for (const QString& file : before)
+            if (!written.contains(file.section('=', 0, 0)))
+                QCOMPARE(QFileInfo(dir.filePath(file.section('=', 0, 0))).size(), file.section('=', 1).toLongLong());
+        QStringList names;
+        for (const QString& entry : written)
+            names << entry.section('+', 0, 0) << QFileInfo(LogFamily::companion(entry.section('+', 0, 0))).fileName();
+        for (const QString& file : before)
+            names << file.section('=', 0, 0);
+        names.removeDuplicates();
+        QStringList onDisk = QDir(dir.path()).entryList(QDir::Files);
+        names.sort();
+        onDisk.sort();
+        QCOMPARE(onDisk, names);
+    }
+
+    // Rows queue per file: a file that cannot be written holds back only its own rows. Logging
+    // stopped on a pulled stick and started on the local disk, or a validation recording started
+    // meanwhile, is written at each tick; the stuck rows follow in order once the stick is back.
+    void failingFileHoldsBackOnlyItsOwnRows_data()
+    {
+        QTest::addColumn<bool>("validation");
+        QTest::newRow("logging restarted on another file") << false;
+        QTest::newRow("validation recording") << true;
+    }
+    void failingFileHoldsBackOnlyItsOwnRows()
+    {
+        QFETCH(bool, validation);
+        QTemporaryDir dir;
+        const QString stick = dir.filePath("stick");
+        const QString pulled = dir.filePath("pulled");
+        QVERIFY(QDir().mkpath(stick));
+        const QString stickFile = stick + "/Korvax.csv";
+        const QString local = dir.filePath(validation ? "validation.csv" : "local.csv");
+        MeasurementSnapshot validationSample = sample();
+        for (const QString& name : LogText::log_outputValuesVal)
+            validationSample.DataDict.insert(name, 1.5);
+        LogWriter w = writer();
+        w.tick(sample(), at(clock(0)), settings(stickFile));
+        QVERIFY(QDir().rename(stick, pulled));
+        w.tick(sample(), at(clock(1)), settings(stickFile));
+        w.tick(sample(), at(clock(2)), settings(stickFile));
+        if (!validation)
+            w.pause();  // stopped; then started on the local disk
+        const int otherTicks = validation ? 8 : 3;
+        for (int second = 3; second < 3 + otherTicks; ++second)
+            w.tick(validation ? validationSample : sample(), at(clock(second)), settings(local, 1, true, validation));
+        const QStringList rows = lines(local);
+        QCOMPARE(rows.size(), 1 + (validation ? otherTicks - 5 : otherTicks));
+        QCOMPARE(rows.last().split(',').size(), validation ? 20 : 29);
+        QCOMPARE(rows.last().split(',')[1], clock(2 + otherTicks));
+        QCOMPARE(lines(LogFamily::companion(local)).size(), rows.size());
+        const std::vector<LogWriter::Left> left = w.left();
+        QCOMPARE(left.size(), size_t(1));
+        QCOMPARE(left[0].file, stickFile);
+        QCOMPARE(left[0].rows, size_t(2));
+
+        QVERIFY(QDir().rename(pulled, stick));
+        w.tick(validation ? validationSample : sample(), at(clock(3 + otherTicks)), settings(local, 1, true, validation));
+        QCOMPARE(w.queued(), size_t(0));
+        const QStringList stickRows = lines(stickFile);
+        QCOMPARE(stickRows.size(), 1 + 3);
+        for (int second = 0; second < 3; ++second)
+            QCOMPARE(stickRows[1 + second].split(',')[1], clock(second));
+        QCOMPARE(lines(LogFamily::companion(stickFile)).size(), 1 + 3);
+    }
+
+    // A raw companion that cannot be written (open in a spreadsheet) holds back only its own raw
+    // lines: the data rows go on at each tick, none of them twice, and the raw lines follow later.
+    void failingCompanionHoldsBackOnlyRawLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Korvax.csv");
+        const QString raw = LogFamily::companion(path);
+        LogWriter w = writer();
+        w.tick(sample(), at(clock(0)), settings(path));
+        QVERIFY(QFile::remove(raw));
+        QVERIFY(QDir().mkdir(raw));
+        for (int second = 1; second <= 3; ++second)
+            w.tick(sample(), at(clock(second)), settings(path));
+        QCOMPARE(lines(path).size(), 1 + 4);
+        QCOMPARE(w.queued(), size_t(3));
+        const std::vector<LogWriter::Left> left = w.left();
+        QCOMPARE(left.size(), size_t(1));
+        QCOMPARE(left[0].file, raw);
+        QCOMPARE(left[0].rows, size_t(3));
+        QVERIFY(QDir().rmdir(raw));
+        w.tick(sample(), at(clock(4)), settings(path));
+        QCOMPARE(w.queued(), size_t(0));
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 1 + 5);
+        for (int second = 0; second <= 4; ++second)
+            QCOMPARE(rows[1 + second].split(',')[1], clock(second));
+        // The companion came back empty: its header, then the lines kept since.
+        const QStringList rawRows = lines(raw);
+        QCOMPARE(rawRows.size(), 1 + 4);
+        QVERIFY(rawRows[0].startsWith("PC date"));
+        for (int second = 1; second <= 4; ++second)
+            QCOMPARE(rawRows[second].split(',')[1], clock(second));
+    }
+
+    // At a logout the rows a file still owes are tried once more, reported with their count and
+    // file, and kept for the next run; at the end they are reported as lost. The header-only
+    // entry of the run's start counts as no row, and the last attempt does not promise a retry.
+    void flushReportsRowsLeft_data()
+    {
+        QTest::addColumn<LogWriter::QueueEnd>("end");
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("logout") << LogWriter::QueueEnd::Keep << "WarnCSVRowsLeft";
+        QTest::newRow("close") << LogWriter::QueueEnd::Discard << "WarnCSVRowsLost";
+    }
+    void flushReportsRowsLeft()
+    {
+        QFETCH(LogWriter::QueueEnd, end);
+        QFETCH(QString, keyword);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("gone/Korvax.csv");
+        LogWriter w = writer();
+        for (int second = 0; second < 3; ++second)
+            w.tick(sample(), at(clock(second)), settings(path));
+        printed.clear();
+        const std::vector<LogWriter::Left> left = w.flush(end);
+        QCOMPARE(left.size(), size_t(1));
+        QCOMPARE(left[0].file, path);
+        QCOMPARE(left[0].rows, size_t(3));
+        QCOMPARE(printed, QStringList{PlaceholderText::fill(Language::instance().translate(keyword), {path, "3"})});
+        if (end == LogWriter::QueueEnd::Discard) {
+            QCOMPARE(w.queued(), size_t(0));
+            return;
+        }
+        // Kept: once the folder is there, the next run writes them before its own.
+        QVERIFY(QDir().mkpath(dir.filePath("gone")));
+        w.pause();
+        w.tick(sample(), at(clock(3)), settings(path));
+        QCOMPARE(w.queued(), size_t(0));
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 1 + 4);
+        for (int second = 0; second < 4; ++second)
+            QCOMPARE(rows[1 + second].split(',')[1], clock(second));
     }
 
     // Logging started at 12:00:30 with a 60 s period: the first row at 12:01:00 is the mean of 31

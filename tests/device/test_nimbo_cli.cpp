@@ -1,6 +1,8 @@
 #include "DeviceTestSupport.h"
 #include "FloatUtility.h"
 #include "LogFamily.h"
+#include "LogFileRows.h"
+#include "PlaceholderText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,35 +16,9 @@ using namespace testsupport;
 
 namespace {
 
-// The lines of a log file without its byte order mark, and whether its last line is complete.
-struct LogFile {
-    QList<QByteArray> lines;
-    bool endsWithLineEnd = false;
-};
-LogFile readLog(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    LogFile log;
-    log.endsWithLineEnd = bytes.endsWith("\r\n");
-    log.lines = bytes.split('\n');
-    if (!log.lines.isEmpty() && log.lines.last().isEmpty())
-        log.lines.removeLast();
-    for (QByteArray& line : log.lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    return log;
-}
-
-QDateTime rowTime(const QByteArray& line, char separator)
-{
-    const QList<QByteArray> fields = line.split(separator);
-    return QDateTime::fromString(QString::fromLatin1(fields.value(0) + ' ' + fields.value(1)), "yyyy:MM:dd HH:mm:ss");
-}
+using LogFile = LogFileText;
+LogFile readLog(const QString& path) { return readLogFile(path); }
+QDateTime rowTime(const QString& line, char separator) { return rowStamp(line, QChar::fromLatin1(separator)); }
 
 }  // namespace
 
@@ -52,6 +28,7 @@ class TestNimboCli : public QObject {
     QString cli;     // a copy of nimbo-cli beside its own small language table
     QString logCli;  // a copy beside the tool's language table, for the real log headers
     std::unique_ptr<nimbo::sim::Simulator> sim;
+    std::unique_ptr<Language> table;  // the tool's language table, for the texts the log command prints
 
     struct Run {
         int exitCode = -1;
@@ -81,6 +58,8 @@ private slots:
         QVERIFY(QFile::copy(NIMBO_CLI_PATH, logCli));
         QVERIFY(QFile::copy(NIMBO_SOURCE_DIR "/resources/Images/Languages.csv",
                             dir.filePath("logbin/Images/Languages.csv")));
+        table = std::make_unique<Language>(1, dir.filePath("logbin/Images/Languages.csv"));
+        QVERIFY(table->loaded());
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
@@ -127,6 +106,7 @@ private slots:
         const Run result = run(cli, {"poll", "--tcp", tcpArgument(), "--count", "1"});
         QCOMPARE(result.exitCode, 1);
         QVERIFY(result.err.contains("no complete answer"));
+        QVERIFY2(result.err.contains(", Modbus address 18"), qPrintable(result.err));
         QCOMPARE(result.out.trimmed(),
                  QByteArray(R"({"stale_counter": 1, "DataDict": {}, "ParamDict": {}, "ZelRawDict": {}})"));
     }
@@ -229,8 +209,8 @@ private slots:
         const LogFile log = readLog(path);
         QVERIFY(log.lines.value(0).startsWith("PC date,PC time, Hs,"));
         // Unless the run happened to cross a full hour, which ends a period.
-        for (const QByteArray& row : log.lines.mid(1))
-            QVERIFY2(row.split(',').value(1).endsWith(":00:00"), row.constData());
+        for (const QString& row : log.lines.mid(1))
+            QVERIFY2(row.split(',').value(1).endsWith(":00:00"), qPrintable(row));
     }
 
     // A tool held still for seconds (paged out or starved on a loaded machine) catches up: every
@@ -253,7 +233,7 @@ private slots:
         QCOMPARE(log.lines.size(), 1 + rows);
         for (qsizetype row = 2; row < log.lines.size(); ++row)
             QVERIFY2(rowTime(log.lines[row - 1], ',').secsTo(rowTime(log.lines[row], ',')) == 1,
-                     (log.lines[row - 1].left(20) + " / " + log.lines[row].left(20)).constData());
+                     qPrintable(log.lines[row - 1].left(20) + " / " + log.lines[row].left(20)));
     }
 
     // SIGINT and SIGTERM end the run after the write in progress: exit 0, every row complete.
@@ -282,19 +262,86 @@ private slots:
         const LogFile log = readLog(path);
         QVERIFY(log.endsWithLineEnd);
         QVERIFY(log.lines.size() >= 3);
-        for (const QByteArray& row : log.lines.mid(1))
+        for (const QString& row : log.lines.mid(1))
             QCOMPARE(row.split(',').size(), 29);
     }
 
-    // Rows that never reach their file: said on standard error, exit 1.
+    // Rows that never reach their file: said on standard error with their count and file, exit 1.
+    // The header of the run's start is no row; rows the last tick could not write are not said
+    // to be kept for a retry that never comes.
+    void logReportsLostRows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("earlierFailure");  // a tick before the last one failed (and said so)
+        QTest::newRow("file is a folder, one tick") << "a-folder.csv" << 1 << false;
+        QTest::newRow("disk full, header lost too") << "full.csv" << 2 << true;
+    }
     void logReportsLostRows()
     {
-        const QString path = dir.filePath("a-folder.csv");
-        QVERIFY(QDir().mkpath(path));
-        const Run result = run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", "1"});
+        QFETCH(QString, name);
+        QFETCH(int, count);
+        QFETCH(bool, earlierFailure);
+        const QString path = dir.filePath(name);
+        if (name == "full.csv")
+            QVERIFY(QFile::link("/dev/full", path));
+        else
+            QVERIFY(QDir().mkpath(path));
+        const Run result =
+            run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", QString::number(count)});
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.contains("1 row lost"), qPrintable(result.err));
-        QVERIFY(result.err.contains("Could not write to the log file"));
+        const QString lost = PlaceholderText::fill(table->translate("WarnCSVRowsLost"), {path, QString::number(count)});
+        QVERIFY2(result.err.contains(lost), qPrintable(result.err));
+        QCOMPARE(result.err.count(table->translate("WarnCSVOpen")), earlierFailure ? 1 : 0);
+        QVERIFY(result.err.indexOf(table->translate("WarnCSVOpen")) < result.err.indexOf(lost));
+    }
+
+    // A folder that is not there is found before the first poll: exit 2, a message that names it,
+    // and no hint at a file held open by another program.
+    void logFolderCheckedAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing folder") << "no-such-folder/x.csv" << "does not exist";
+        QTest::newRow("folder is a file") << "plain-file/x.csv" << "is not a folder";
+    }
+    void logFolderCheckedAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QFile plain(dir.filePath("plain-file"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString path = dir.filePath(file);
+        const Run result = run(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", "1"});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains(QFileInfo(path).absolutePath()), qPrintable(result.err));
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY(!result.err.contains("another program"));
+        QVERIFY(!result.err.contains(table->translate("WarnCSVOpen")));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A device that never gave one complete answer (a wrong unit address): no claim that "the last
+    // complete values are kept", and the final error names the address asked.
+    void wrongUnitNamesTheAddress_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("poll") << "poll";
+        QTest::newRow("log") << "log";
+    }
+    void wrongUnitNamesTheAddress()
+    {
+        QFETCH(QString, command);
+        QStringList arguments{command, "--tcp", tcpArgument(), "--unit", "5", "--count", "1"};
+        if (command == "log")
+            arguments << "--file" << dir.filePath("wrong-unit.csv");
+        const Run result = run(logCli, arguments);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains("no complete answer from the device at " + tcpArgument() + ", Modbus address 5"),
+                 qPrintable(result.err));
+        QVERIFY2(!result.err.contains(table->translate("WarnStaleData")), qPrintable(result.err));
+        QVERIFY2(result.err.contains(table->translate("WarnNoCompleteData")), qPrintable(result.err));
     }
 
     void logDeviceThatNeverAnswers()

@@ -3,6 +3,7 @@
 #include "ConnectionFrame.h"
 #include "DeviceTestSupport.h"
 #include "DropDownLabel.h"
+#include "LogFileRows.h"
 #include "PlaceholderText.h"
 #include "Validation.h"
 #include "dataDownloader.h"
@@ -51,19 +52,7 @@ QList<int> pw()
 
 const QPair<int, QList<int>> closeWindow{100, {0, 0, 0}};
 
-QStringList lines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringList result = QString::fromUtf8(bytes).split("\r\n");
-    if (!result.isEmpty() && result.last().isEmpty())
-        result.removeLast();
-    return result;
-}
+QStringList lines(const QString& path) { return testsupport::logLines(path); }
 
 // What the client's logging looked like at one moment.
 struct LoggingSettings {

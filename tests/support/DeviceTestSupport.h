@@ -17,7 +17,7 @@ namespace testsupport {
 inline QByteArray languageTable()
 {
     QByteArray csv = "# keyword,English,German,Chinese\n";
-    const char* messages[] = {"ConnectFirstText",     "WarnStaleData",           "InfoApplyConfig",
+    const char* messages[] = {"ConnectFirstText",     "WarnStaleData",           "WarnNoCompleteData",      "InfoApplyConfig",
                               "ErrWriteConfig",       "InfoSetAnalogBounds",     "ErrWriteTimeDate",
                               "ErrResetRegister",     "InfoApplyDACCalibration", "ErrWriteDACCalibration",
                               "ErrWriteDACOverwrite", "InfoStartAnalogTest",     "InfoStoppedAnalogTest"};

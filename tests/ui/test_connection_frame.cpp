@@ -415,6 +415,7 @@ private slots:
         QCOMPARE(progress.count(), 40);
         QCOMPARE(progress.last()[0].toString(), text("WarnModbus", {"18", "40"}));
         QVERIFY2(!console.contains(text("WarnStaleData")), qPrintable(console));
+        QVERIFY2(!console.contains(text("WarnNoCompleteData")), qPrintable(console));
         QCOMPARE(client.stale_counter.load(), 0);
         verifyPasswordsCleared();
         frame->logout();
