@@ -265,7 +265,7 @@ std::optional<LoginSession::Request> ConnectionFrame::tcpRequest()
     const QString portText = tcpPortTextBox->lineEdit->text();
     bool isNumber = false;
     const int port = portText.trimmed().toInt(&isNumber);
-    if (!isNumber || port <= 0 || port >= 8000) {
+    if (!isNumber || port <= 0 || port >= tcpPortLimit) {
         // The message line stays empty; the console tells which ports are accepted.
         print("InfoIPPort");
         return std::nullopt;
@@ -380,7 +380,7 @@ void ConnectionFrame::restoreLinkFields(const LinkFields& fields)
         ipAddressTextBox->lineEdit->setText(fields.ipAddress.trimmed());
     bool isNumber = false;
     const int port = fields.tcpPort.trimmed().toInt(&isNumber);
-    if (isNumber && port > 0 && port < 8000)
+    if (isNumber && port > 0 && port < tcpPortLimit)
         tcpPortTextBox->lineEdit->setText(QString::number(port));
     if (!fields.serialPort.trimmed().isEmpty()) {
         // Kept over port list updates like a device from the command line: the adapter may be

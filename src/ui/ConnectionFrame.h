@@ -51,6 +51,9 @@ public:
 
     const LoginSession& session() const { return session_; }
 
+    // TCP logins take the ports below this one.
+    static constexpr int tcpPortLimit = 8000;
+
     Client& client;
     bool login_OK = false;
     QString Nimbo_serial_number = QStringLiteral("0");
