@@ -54,6 +54,11 @@ remove_package() {
   DEBIAN_FRONTEND=noninteractive $sudo_cmd dpkg --purge nimbo >/dev/null 2>"$work/purge.log" \
     || { cat "$work/purge.log" >&2; return 1; }
   installed=""
+  # e.g. "directory '/opt' not empty so not removed": the package claimed a folder of the system.
+  if grep -i "warning" "$work/purge.log" >&2; then
+    echo "package-test: dpkg warned at the purge" >&2
+    return 1
+  fi
   local mode owner path
   while read -r mode owner path; do
     [ -d "$path" ] || $sudo_cmd install -d -m "$mode" -o "${owner%:*}" -g "${owner#*:}" "$path"
@@ -88,6 +93,10 @@ for entry in ./opt/nimbo/bin/nimbo ./opt/nimbo/bin/nimbo-sim ./opt/nimbo/bin/nim
   ./usr/share/icons/hicolor/scalable/apps/nimbo.svg; do
   grep -qxF "$entry" "$work/contents" || fail "the package lacks $entry"
 done
+# /opt belongs to the system: a package listing it makes dpkg try to remove it at purge.
+if grep -qxF "./opt/" "$work/contents"; then
+  fail "the package owns /opt; it should own /opt/nimbo only"
+fi
 # Only the programs and their resources: no test or benchmark program.
 if grep -E '(^|/)(test_|bench_|tst_)[^/]*$' "$work/contents"; then
   fail "the package holds test or benchmark programs"

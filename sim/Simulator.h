@@ -27,8 +27,10 @@ struct SimulatorOptions {
     int firmware = 404;
     int build = 12;  // firmware build, bits 0-5 of input register 29
     int hardwareModel = 1;
-    int availableModels = 0;
-    double customModels = 0;
+    // A fully equipped sensor: base, hydrogen and CO2 models available, Mix01 and Mix02 on top,
+    // and the custom models Mix10 and Mix21, so that every model path of the tool can be tried.
+    int availableModels = 11112;
+    double customModels = 1021;
     unsigned flags1 = 0;
     unsigned flags2 = 0;
     int viscositySensorId = 4711;

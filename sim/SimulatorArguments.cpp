@@ -47,8 +47,9 @@ Device:
                           TC ID at input registers 40-45)
   --build N               firmware build, 0-63 (default 12)
   --hardware-model N      hardware model code (default 1)
-  --available-models N    available models (default 0)
-  --custom-models X       custom models (default 0)
+  --available-models N    available models (default 11112: all three sensors, Mix01
+                          and Mix02)
+  --custom-models X       custom models (default 1021: Mix10 and Mix21)
   --flags1 N, --flags2 N  device flag words (default 0)
   --tc-id HEX             thermal-conductivity sensor ID, 24 hex digits
   --passwords FILE        passwords from FILE, lines "interface=..." and "level0=..."

@@ -139,6 +139,7 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
     connect(connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, &NimboGUI::accept);
     connect(connectionFrame, &ConnectionFrame::startCheckSignal, this, &NimboGUI::start_check_signal);
     connect(connectionFrame, &ConnectionFrame::languageSignal, this, &NimboGUI::update_text);
+    restoreLink();
 
     loginpage = new LoginPage(client, *connectionFrame, this);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, loginpage, &LoginPage::updateLoginInfo);
@@ -290,6 +291,16 @@ void NimboGUI::readLanguageAndConnectionType()
     langua.current_connection_type = connectionType;
 }
 
+void NimboGUI::restoreLink()
+{
+    ConnectionFrame::LinkFields fields;
+    fields.ipAddress = settings->value(SettingsKeys::ipAddress).toString();
+    fields.tcpPort = settings->value(SettingsKeys::tcpPort).toString();
+    fields.serialPort = settings->value(SettingsKeys::serialPort).toString();
+    fields.modbusAddress = settings->value(SettingsKeys::modbusAddress).toString();
+    connectionFrame->restoreLinkFields(fields);
+}
+
 void NimboGUI::restoreGeometry()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -402,6 +413,11 @@ void NimboGUI::saveSettings()
     settings->setValue(SettingsKeys::windowPosition, pos());
     settings->setValue(SettingsKeys::language, langua.current_language.load());
     settings->setValue(SettingsKeys::communicationType, langua.current_connection_type.load());
+    const ConnectionFrame::LinkFields link = connectionFrame->linkFields();
+    settings->setValue(SettingsKeys::ipAddress, link.ipAddress);
+    settings->setValue(SettingsKeys::tcpPort, link.tcpPort);
+    settings->setValue(SettingsKeys::serialPort, link.serialPort);
+    settings->setValue(SettingsKeys::modbusAddress, link.modbusAddress);
     settings->sync();
     const auto [gui, level0] = client.get_raw_passwords();
     const CredentialStore::Passwords current{gui, level0};

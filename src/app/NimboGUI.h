@@ -97,6 +97,7 @@ protected:
 
 private:
     void readLanguageAndConnectionType();
+    void restoreLink();
     void restoreGeometry();
     void buildTabs();
     // The pages behind the disabled tabs, their sibling references, the console redirection and

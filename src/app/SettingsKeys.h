@@ -8,4 +8,9 @@ inline const QString windowSize = QStringLiteral("window size");
 inline const QString windowPosition = QStringLiteral("window position");
 inline const QString language = QStringLiteral("Language");
 inline const QString communicationType = QStringLiteral("CommunicationType");
+// The last link, so that a plain start offers it again. Passwords never go into this store.
+inline const QString ipAddress = QStringLiteral("IPAddress");
+inline const QString tcpPort = QStringLiteral("TCPPort");
+inline const QString serialPort = QStringLiteral("SerialPort");
+inline const QString modbusAddress = QStringLiteral("ModbusAddress");
 }  // namespace SettingsKeys

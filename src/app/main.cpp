@@ -12,10 +12,6 @@
 
 namespace {
 
-// The connection panel refuses TCP ports from 8000 on; a prefill it could never log in with is
-// refused here, where the user can still see why.
-constexpr int panelTcpPortLimit = 8000;
-
 std::string usage()
 {
     return "usage: nimbo [--tcp HOST[:PORT] | --rtu DEVICE] [--unit N]\n"
@@ -59,7 +55,9 @@ StartArguments readArguments(int argc, char** argv)
         if (!result.link.take(argument, QString::fromLocal8Bit(argv[++i]), &result.error))
             return result;
     }
-    if (result.link.useTcp() && result.link.tcpPort().toInt() >= panelTcpPortLimit)
+    // A prefill the connection panel could never log in with is refused here, where the user can
+    // still see why.
+    if (result.link.useTcp() && result.link.tcpPort().toInt() >= ConnectionFrame::tcpPortLimit)
         result.error = "the connection panel logs in over TCP ports 1-7999 only, not " + result.link.tcpPort();
     return result;
 }

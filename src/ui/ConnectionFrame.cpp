@@ -266,7 +266,7 @@ std::optional<LoginSession::Request> ConnectionFrame::tcpRequest()
     const QString portText = tcpPortTextBox->lineEdit->text();
     bool isNumber = false;
     const int port = portText.trimmed().toInt(&isNumber);
-    if (!isNumber || port <= 0 || port >= 8000) {
+    if (!isNumber || port <= 0 || port >= tcpPortLimit) {
         // The message line stays empty; the console tells which ports are accepted.
         print("InfoIPPort");
         return std::nullopt;
@@ -363,10 +363,39 @@ void ConnectionFrame::prefill(const LinkArguments& link)
         prefilledPort_ = link.device();
         PortsDropDownLabel->dropDown->setEditText(prefilledPort_);
     }
-    if (link.unitGiven()) {
+    if (link.unitGiven() || link.type() != LinkArguments::Type::None) {
         unitTextBox->lineEdit->setText(QString::number(link.unit()));
         // A TCP login probes the client's address first, not the (hidden) address box.
         client.unit = link.unit();
+    }
+}
+
+ConnectionFrame::LinkFields ConnectionFrame::linkFields() const
+{
+    bool portChosen = false;
+    const QString port = serialPortName(portChosen);
+    return {ipAddressTextBox->lineEdit->text().trimmed(), tcpPortTextBox->lineEdit->text().trimmed(),
+            portChosen ? port : QString(), unitTextBox->lineEdit->text().trimmed()};
+}
+
+void ConnectionFrame::restoreLinkFields(const LinkFields& fields)
+{
+    if (!fields.ipAddress.trimmed().isEmpty())
+        ipAddressTextBox->lineEdit->setText(fields.ipAddress.trimmed());
+    bool isNumber = false;
+    const int port = fields.tcpPort.trimmed().toInt(&isNumber);
+    if (isNumber && port > 0 && port < tcpPortLimit)
+        tcpPortTextBox->lineEdit->setText(QString::number(port));
+    if (!fields.serialPort.trimmed().isEmpty()) {
+        // Kept over port list updates like a device from the command line: the adapter may be
+        // listed late or not at all (a pseudo-terminal).
+        prefilledPort_ = fields.serialPort.trimmed();
+        PortsDropDownLabel->dropDown->setEditText(prefilledPort_);
+    }
+    const int unit = LinkArguments::parseUnit(fields.modbusAddress);
+    if (unit >= 0) {
+        unitTextBox->lineEdit->setText(QString::number(unit));
+        client.unit = unit;
     }
 }
 

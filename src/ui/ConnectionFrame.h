@@ -35,9 +35,24 @@ public:
 
     // Fills in the link given on the command line: connection type, IP address and TCP port or
     // the serial device, and the Modbus address. It does not log in; the passwords are typed.
+    // A link given there replaces the remembered one as a whole, its Modbus address included.
     void prefill(const LinkArguments& link);
 
+    // The link fields as they stand, remembered at close for the next start; never the passwords.
+    struct LinkFields {
+        QString ipAddress;
+        QString tcpPort;
+        QString serialPort;  // the device name; empty while no port is chosen
+        QString modbusAddress;
+    };
+    LinkFields linkFields() const;
+    // Fills in a remembered link; a value the panel would refuse is left out.
+    void restoreLinkFields(const LinkFields& fields);
+
     const LoginSession& session() const { return session_; }
+
+    // TCP logins take the ports below this one.
+    static constexpr int tcpPortLimit = 8000;
 
     Client& client;
     bool login_OK = false;

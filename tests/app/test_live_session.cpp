@@ -8,7 +8,12 @@
 #include "LoginSession.h"
 #include "Menu.h"
 #include "NimboGUI.h"
+#include "DropDownLabel.h"
+#include "MyQComboBox.h"
+#include "NRadioButtons.h"
 #include "OutputNumerical.h"
+#include "RadioSetup.h"
+#include "SetupFrame.h"
 #include "SettingsSandbox.h"
 #include "TestSimulator.h"
 #include <QTextEdit>
@@ -16,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -103,6 +109,35 @@ private slots:
         window.connectionFrame->loginButton->click();  // logout
         QTRY_VERIFY(!window.tabs->isTabEnabled(1));
         QVERIFY(!Client::instance().connected);
+    }
+
+    // The simulator as it starts is a fully equipped sensor: after a login the configuration form
+    // shows what the sensor reports, not the form's own starting values.
+    void theDefaultSimulatorFillsTheConfigurationForm()
+    {
+        NimboGUI window(*qApp, 1, testDurations());
+        QSignalSpy settings(window.connectionFrame, &ConnectionFrame::settingsSignal);
+        login(window, "LEVEL5");
+        QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(1), 10000);
+        QCOMPARE(settings.count(), 1);
+        QTextEdit* console = window.menu()->debugOutput;
+        QVERIFY2(!console->toPlainText().contains(text("WarnSettingsNotUpdated")), qPrintable(console->toPlainText()));
+
+        SetupFrame* form = window.menu()->setupFrame;
+        QComboBox* models = form->compositionRangeDropDownLabel->dropDown;
+        QCOMPARE(models->currentText(), text("Mix00"));
+        for (const char* offered : {"Mix06", "Mix07", "Mix01", "Mix02", "Mix10"})
+            QVERIFY2(models->findText(text(offered)) >= 0, offered);
+        QCOMPARE(form->refConditionDropDownLabel->dropDown->currentIndex(),
+                 SetupFrame::referenceConditionCodes.indexOf("[15:0]"));
+        QVERIFY(form->averageSetup->averageRadioButtons->radioButtons[1]->isChecked());  // Enabled
+        QCOMPARE(form->averageSetup->averageNumberText->text(), QString("10"));
+        QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[0]->isChecked());  // Disabled
+        QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("10"));
+        QCOMPARE(form->NimboModbusAddressLabel->lineEdit->text(), QString("18"));
+        QCOMPARE(form->averageGranularityLabel->lineEdit->text(), QString("30"));
+        QCOMPARE(form->systemSerialLabel->lineEdit->text(), QString("1234567"));
+        QVERIFY(form->systemSerialLabel->isVisibleTo(form));
     }
 
     // The identity watch's logout is the whole logout: nothing of the first device reaches the next

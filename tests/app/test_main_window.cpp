@@ -1,15 +1,19 @@
 #include "AnalogCalib.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
+#include "COMPortThread.h"
 #include "CredentialStore.h"
 #include "DeviceTestSupport.h"
+#include "DropDownLabel.h"
 #include "InfoFrame.h"
 #include "InfoPage.h"
 #include "InputPage.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LinkArguments.h"
 #include "LoginPage.h"
 #include "Menu.h"
+#include "MyQComboBox.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
 #include "SetupFrame.h"
@@ -90,6 +94,7 @@ private slots:
         clearStore();
         Language::instance().current_language = 1;
         Language::instance().current_connection_type = 2;
+        Client::instance().unit = LinkArguments::defaultUnit;  // a restored link sets it
     }
 
     void palette_data()
@@ -245,6 +250,104 @@ private slots:
         QCOMPARE(window.pos(), QPoint(120, 80));
         QCOMPARE(window.langua.current_language.load(), 3);
         QCOMPARE(window.langua.current_connection_type.load(), 1);
+    }
+
+    // A plain start offers the last link again, every field of it but the passwords; a link
+    // given on the command line replaces the remembered one.
+    void theLastLinkIsOfferedAgain_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // of the second start
+        QTest::addColumn<int>("type");               // 1 serial, 2 TCP
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("plain start") << QStringList{} << 1 << "192.168.1.20"
+                                     << "1503"
+                                     << "/dev/ttyNIMBO7"
+                                     << "42";
+        QTest::newRow("TCP link given") << QStringList{"--tcp", "10.0.0.5:1502"} << 2 << "10.0.0.5"
+                                        << "1502"
+                                        << "/dev/ttyNIMBO7"
+                                        << "18";
+        QTest::newRow("serial link given") << QStringList{"--rtu", "/dev/ttyUSB1", "--unit", "9"} << 1
+                                           << "192.168.1.20"
+                                           << "1503"
+                                           << "/dev/ttyUSB1"
+                                           << "9";
+        QTest::newRow("address given") << QStringList{"--unit", "5"} << 1 << "192.168.1.20"
+                                       << "1503"
+                                       << "/dev/ttyNIMBO7"
+                                       << "5";
+    }
+    void theLastLinkIsOfferedAgain()
+    {
+        QFETCH(QStringList, arguments);
+        {
+            NimboGUI window(*qApp, 1);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            ConnectionFrame& frame = *window.connectionFrame;
+            // No adapter comes or goes here: a listing arriving late would replace the typed device.
+            frame.com_port_thread->stop();
+            QCoreApplication::processEvents();
+            auto retype = [](QLineEdit* edit, const QString& text) {
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+            };
+            retype(frame.ipAddressTextBox->lineEdit, "192.168.1.20");
+            retype(frame.tcpPortTextBox->lineEdit, "1503");
+            QComboBox* type = frame.ConnectionTypeDropDownLabel->dropDown;
+            type->setFocus();
+            QTest::keyClick(type, Qt::Key_Up);  // TCP to Serial
+            QVERIFY(frame.PortsDropDownLabel->isVisible());
+            retype(frame.PortsDropDownLabel->dropDown->lineEdit(), "/dev/ttyNIMBO7");
+            retype(frame.unitTextBox->lineEdit, "42");
+            QTest::keyClicks(frame.GUIPasswordBox->lineEdit, "Gpw123");
+            QTest::keyClicks(frame.levelPasswordBox->lineEdit, "Lpw456");
+            window.close();
+        }
+        {
+            QSettings s = store();
+            for (const QString& key : s.allKeys()) {
+                const QString value = s.value(key).toString();
+                QVERIFY2(!value.contains("Gpw123") && !value.contains("Lpw456"), qPrintable(key));
+            }
+        }
+
+        Language::instance().current_connection_type = 2;
+        NimboGUI window(*qApp, 1);
+        LinkArguments link;
+        for (qsizetype i = 0; i + 1 < arguments.size(); i += 2) {
+            QString error;
+            QVERIFY2(link.take(arguments[i], arguments[i + 1], &error), qPrintable(error));
+        }
+        ConnectionFrame& frame = *window.connectionFrame;
+        frame.prefill(link);  // as the program's start does with its command line
+        QTEST(window.langua.current_connection_type.load(), "type");
+        QTEST(frame.ipAddressTextBox->lineEdit->text(), "ip");
+        QTEST(frame.tcpPortTextBox->lineEdit->text(), "port");
+        QTEST(frame.PortsDropDownLabel->dropDown->currentText(), "device");
+        QTEST(frame.unitTextBox->lineEdit->text(), "unit");
+        QTEST(QString::number(Client::instance().unit.load()), "unit");
+        QVERIFY(frame.GUIPasswordBox->lineEdit->text().isEmpty());
+        QVERIFY(frame.levelPasswordBox->lineEdit->text().isEmpty());
+    }
+
+    // Stored link values the panel would refuse are not offered.
+    void unusableStoredLinkIsLeftOut()
+    {
+        {
+            QSettings s = store();
+            s.setValue("TCPPort", "8000");
+            s.setValue("ModbusAddress", "256");
+            s.setValue("IPAddress", "");
+        }
+        NimboGUI window(*qApp, 1);
+        ConnectionFrame& frame = *window.connectionFrame;
+        QCOMPARE(frame.tcpPortTextBox->lineEdit->text(), QString("502"));
+        QCOMPARE(frame.unitTextBox->lineEdit->text(), QString("18"));
+        QCOMPARE(frame.ipAddressTextBox->lineEdit->text(), QString());
     }
 
     void unusableStoredValuesFallBack()
