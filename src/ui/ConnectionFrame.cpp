@@ -392,8 +392,9 @@ void ConnectionFrame::restoreLinkFields(const LinkFields& fields)
         prefilledPort_ = fields.serialPort.trimmed();
         PortsDropDownLabel->dropDown->setEditText(prefilledPort_);
     }
+    // Only an address the panel would log in with: anything else was typed and never used.
     const int unit = LinkArguments::parseUnit(fields.modbusAddress);
-    if (unit >= 0) {
+    if (ModbusAddress::isDeviceAddress(unit)) {
         unitTextBox->lineEdit->setText(QString::number(unit));
         client.unit = unit;
     }

@@ -340,7 +340,7 @@ private slots:
         {
             QSettings s = store();
             s.setValue("TCPPort", "8000");
-            s.setValue("ModbusAddress", "256");
+            s.setValue("ModbusAddress", "248");
             s.setValue("IPAddress", "");
         }
         NimboGUI window(*qApp, 1);
