@@ -611,6 +611,28 @@ private slots:
         QCOMPARE(frame.PortsDropDownLabel->dropDown->itemText(1), QString("ttyNIMBO7 : USB adapter"));
     }
 
+    // The watch goes right after its thread reported and stopped, as at every login and close:
+    // the lists its thread made are freed only after that thread is seen to have ended (the
+    // race detector checks this in its build).
+    void portWatchGoesRightAfterItsReport()
+    {
+        for (int round = 0; round < 20; ++round) {
+            COMPortThread::Options options;
+            const ComPortList plugged = {{QString("ttyNIMBO%1").arg(round), "USB adapter"}};
+            options.list = [plugged] { return plugged; };
+            options.deviceEvents = false;
+            options.deviceFolder.clear();
+            auto watch = std::make_unique<COMPortThread>(nullptr, options);
+            QSignalSpy reports(watch.get(), &COMPortThread::COM_signal);
+            watch->startWatch();
+            QTRY_COMPARE(reports.count(), 1);
+            QCOMPARE(watch->reportedPorts(), plugged);
+            watch->stop();
+            QVERIFY(!watch->isRunning());
+            watch.reset();
+        }
+    }
+
     void tcpPortBounds_data()
     {
         QTest::addColumn<QString>("port");
