@@ -90,6 +90,9 @@ void ConnectionFrame::geometry()
     NimboErrorMessageField->setWordWrap(true);
     loginButton = new QPushButton(this);
     loginButton->setObjectName("loginButton");
+    // Return on the focused button acts as Space does, as on a dialog's buttons; a logout either
+    // way says that the user logged out.
+    loginButton->setAutoDefault(true);
 }
 
 void ConnectionFrame::control()
@@ -194,8 +197,10 @@ void ConnectionFrame::on_loginButton_clicked()
     loginButton->setEnabled(false);
     loginButton->setStyleSheet(ButtonStyles::grey());
     // While searching or checking the button reads "click to cancel": it ends the attempt.
-    if (session_.attemptRunning() || login_OK)
-        logout();
+    if (login_OK)
+        logout(translated("InfoLogoutUser"));
+    else if (session_.attemptRunning())
+        logout(translated("InfoLoginCancelled"));
     else
         startAttempt();
 }
@@ -313,20 +318,23 @@ void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
 // ---------------------------------------------------------------------------------------------
 // Logout, Return, port list
 
-void ConnectionFrame::logout(const QString& message)
+void ConnectionFrame::logout(const QString& reason)
 {
+    if (!reason.isEmpty())
+        custom_print(reason);
+    emit sessionEnding(reason);
     session_.logout();
     setInputsEnabled(true);
     loginButton->setText(translated("Login"));
     login_OK = false;
-    emit loginInfoSignal(translated("InfoNotLogin"));
+    emit loginInfoSignal(reason.isEmpty() ? translated("InfoNotLogin") : reason);
     emit loginInfoSignalTabs(client.authorization_level, false);
     emit startCheckSignal(false);
     loginButton->setEnabled(true);
     loginButton->setStyleSheet(ButtonStyles::action());
     com_port_thread->startWatch();
-    if (!message.isEmpty())
-        NimboErrorMessageField->setText(message);
+    if (!reason.isEmpty())
+        NimboErrorMessageField->setText(reason);
 }
 
 void ConnectionFrame::OnPasswordReturnPressed()

@@ -45,7 +45,7 @@ const QStringList lookedUpKeywords = {
     "InfoCorrelative", "InfoDAC", "InfoGUIPassword", "InfoH2NotAvailable", "InfoIPAddress",
     "InfoIPPort", "InfoLanguage", "InfoLevel0", "InfoLevel1", "InfoLevel2", "InfoLevel3",
     "InfoLevel4", "InfoLevel5", "InfoLogging", "InfoLoggingPopup", "InfoLogGranularity",
-    "InfoLogin", "InfoLoginProcess", "InfoMethaneNumber", "InfoModbus", "InfoModelNotAvailable", "InfoModbusAverage",
+    "InfoLogin", "InfoLoginCancelled", "InfoLoginProcess", "InfoLogoutUser", "InfoMethaneNumber", "InfoModbus", "InfoModelNotAvailable", "InfoModbusAverage",
     "InfoNotLogin", "InfoPlotMax", "InfoPlotMin", "InfoPlotMinMax", "InfoPlotOutput",
     "InfoReference", "Information", "InfoSetAnalogBounds", "InfoSetModbus", "InfoSetNimboTime",
     "InfoSettingDefaultMinMax", "InfoStandards1", "InfoStandards2", "InfoStandards3",
@@ -181,7 +181,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 346);
+        QCOMPARE(lookedUpKeywords.size(), 348);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -282,7 +282,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 351);
+        QCOMPARE(int(table->rows.size()), 353);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

@@ -200,13 +200,47 @@ private slots:
         QCOMPARE(tabs.count(), 2);
         QCOMPARE(tabs[1], (QList<QVariant>{3, false}));
         QCOMPARE(check.last()[0].toBool(), false);
-        QCOMPARE(info.last()[0].toString(), text("InfoNotLogin"));
+        // The user's own logout says so, as every other logout says why.
+        QCOMPARE(info.last()[0].toString(), text("InfoLogoutUser"));
+        QCOMPARE(frame->NimboErrorMessageField->text(), text("InfoLogoutUser"));
         QVERIFY(!client.connected);
         QVERIFY(!client.settings_refreshed);
         QVERIFY(!frame->login_OK);
         QCOMPARE(frame->loginButton->text(), text("Login"));
         QVERIFY(frame->GUIPasswordBox->isEnabled());
         QVERIFY(frame->com_port_thread->watching());
+    }
+
+    // A key on the focused Logout button (where the focus stays after a login) logs out, and says
+    // so: in the panel, in the login line and in the console.
+    void keyOnTheFocusedLogoutButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void keyOnTheFocusedLogoutButton()
+    {
+        QFETCH(int, key);
+        QVERIFY(startSimulator());
+        auto frame = tcpFrame(interfacePassword, levelPasswords[3]);
+        QSignalSpy info(frame.get(), &ConnectionFrame::loginInfoSignal);
+        QTest::mouseClick(frame->loginButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(frame->login_OK, loginTimeoutMs);
+        QCOMPARE(frame->loginButton->text(), text("Logout"));
+
+        testsupport::ConsoleCapture capture;
+        frame->activateWindow();
+        frame->loginButton->setFocus();
+        QTRY_VERIFY(frame->loginButton->hasFocus());
+        QTest::keyClick(frame->loginButton, Qt::Key(key));
+        QTRY_VERIFY(!frame->login_OK);
+        QVERIFY(!client.connected);
+        QCOMPARE(frame->NimboErrorMessageField->text(), text("InfoLogoutUser"));
+        QCOMPARE(info.last()[0].toString(), text("InfoLogoutUser"));
+        QVERIFY2(capture.text().contains(text("InfoLogoutUser")), qPrintable(capture.text()));
+        QCOMPARE(frame->loginButton->text(), text("Login"));
     }
 
     void refusedLogin_data()
@@ -319,7 +353,8 @@ private slots:
         QCOMPARE(tabs.count(), 1);
         QVERIFY(!frame->login_OK);
         QVERIFY(!passwordsTouched());
-        QVERIFY(frame->NimboErrorMessageField->text().isEmpty());
+        // The late report leaves the cancel's message alone.
+        QCOMPARE(frame->NimboErrorMessageField->text(), text("InfoLoginCancelled"));
         QTRY_VERIFY(search.isNull());  // the thread ended and was disposed of
     }
 
@@ -623,9 +658,12 @@ private slots:
             options.deviceEvents = false;
             options.deviceFolder.clear();
             auto watch = std::make_unique<COMPortThread>(nullptr, options);
-            QSignalSpy reports(watch.get(), &COMPortThread::COM_signal);
+            // Received on this thread, as the panel receives them (a spy would count on the watch's).
+            QObject receiver;
+            int reports = 0;
+            connect(watch.get(), &COMPortThread::COM_signal, &receiver, [&reports] { ++reports; });
             watch->startWatch();
-            QTRY_COMPARE(reports.count(), 1);
+            QTRY_COMPARE(reports, 1);
             QCOMPARE(watch->reportedPorts(), plugged);
             watch->stop();
             QVERIFY(!watch->isRunning());
@@ -664,7 +702,7 @@ private slots:
         client.set_validation_running(true);
         frame.logout(text("ErrLostTCPPort"));
         QCOMPARE(frame.NimboErrorMessageField->text(), text("ErrLostTCPPort"));
-        QCOMPARE(info[0][0].toString(), text("InfoNotLogin"));
+        QCOMPARE(info[0][0].toString(), text("ErrLostTCPPort"));
         QCOMPARE(tabs[0][1].toBool(), false);
         QCOMPARE(check[0][0].toBool(), false);
         QVERIFY(!frame.login_OK);
