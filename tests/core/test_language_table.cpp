@@ -50,7 +50,7 @@ const QStringList lookedUpKeywords = {
     "InfoReference", "Information", "InfoSetAnalogBounds", "InfoSetModbus", "InfoSetNimboTime",
     "InfoSettingDefaultMinMax", "InfoStandards1", "InfoStandards2", "InfoStandards3",
     "InfoStandards4", "InfoStandards5", "InfoStartAnalogTest", "InfoStoppedAnalogTest",
-    "InfoSystemSerial", "InfoText", "InfoUnit", "Input", "INPUT-VALUES", "InterfacePass",
+    "InfoSystemSerial", "InfoText", "InfoValidationStarted", "InfoUnit", "Input", "INPUT-VALUES", "InterfacePass",
     "InterfaceTitle", "Language", "LevelPass", "LoggingFormat", "LoggingGranularity", "Login",
     "LoginTitle", "Logout", "LogTimeFormatComma", "Manual", "ManualNIMBODateAndTime", "Maximum",
     "MeteringReferenceConditions", "MethaneNumber", "Minimum", "Mix00", "Mix01", "Mix02", "Mix03",
@@ -76,7 +76,7 @@ const QStringList lookedUpKeywords = {
     "StartSpanCH4", "StartValidation", "StartZero", "StartZeroCH4", "STATUS", "Status1Register",
     "Status2Register", "StopLogging", "TCDSensorID", "Temperature", "TemperatureValidation",
     "Test4-20mAOutput", "TimeDateTitle", "Units", "Validation", "VALIDATIONCHECKLIST",
-    "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
+    "ValidationEndedEarly", "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
     "ValidationRunning", "ViscositySensorID", "WarnAlreadyBoosting", "WarnBufferAssign",
     "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
     "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
@@ -109,6 +109,8 @@ const std::map<QString, QStringList> formattedTexts = {
     {"PlotDescription", {"%s", "%s", "%s"}},
     {"ErrPlotRangeTable", {"%s"}},
     {"ValidationFinished", {"%s"}},
+    {"ValidationEndedEarly", {"%s"}},
+    {"InfoValidationStarted", {"%s"}},
     {"ErrModbusAddressLink", {"%d"}},
     {"WarnCSVQueued", {"%s", "%d"}},
     {"ErrMovingAverageCount", {"%s"}},
@@ -181,7 +183,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 348);
+        QCOMPARE(lookedUpKeywords.size(), 350);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -282,7 +284,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 353);
+        QCOMPARE(int(table->rows.size()), 355);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

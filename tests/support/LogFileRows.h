@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -24,6 +25,23 @@ inline QList<QDateTime> logRowStamps(const QString& path)
                                                 QStringLiteral("yyyy:MM:dd HH:mm:ss")));
     }
     return stamps;
+}
+
+// The data rows of the file at `path` as written (time stamp first, either separator), without
+// the line ends; header lines are skipped. Empty when the file cannot be read.
+inline QStringList logDataLines(const QString& path)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}:\\d{2}:\\d{2}[,;]"));
+    QStringList rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line).remove(QLatin1Char('\r'));
+        if (stamp.match(text).hasMatch())
+            rows.append(text);
+    }
+    return rows;
 }
 
 // Empty when each stamp is one second after the one before it; otherwise where it is not.
