@@ -169,6 +169,9 @@ public:
     size_t queued_log_rows() const { return logWriter_.queued(); }
     // Writes the rows still held; false when some could not be written. Provider thread.
     bool write_log_queue() { return logWriter_.write_queue(); }
+    // Data rows the log writer has put into their files so far; a run's count is the difference
+    // between its end and its start. Any thread.
+    quint64 log_rows_written() const { return logWriter_.rows_written(); }
     // The data file the log writer wrote last (empty before its first write). Provider thread.
     QString log_file_written() const { return logWriter_.filename(); }
     // Lowers the log files' size limit; for tests and the soak build only. Provider thread.

@@ -167,6 +167,8 @@ bool LogWriter::writeRow(Row& row, QString& error)
             return false;
         row.dataTarget = target.path;
         filename_ = target.path;
+        if (!row.dataLine.isEmpty())
+            ++rowsWritten_;
     }
     if (!row.companion)
         return true;

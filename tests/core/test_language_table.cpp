@@ -40,11 +40,11 @@ const QStringList lookedUpKeywords = {
     "ErrWrongNimbo", "FirmwareVersion", "FlowRate", "Graph", "GraphicalOutput", "H2", "H2S", "Hi", "Hourly",
     "Hs", "InactiveNoMA", "InfoAnalog", "InfoAnalogAverage", "InfoAnalogMax", "InfoAnalogMin",
     "InfoAnalogParameter", "InfoAnalogRangeInfo", "InfoAnalogSingle", "InfoApplyConfig",
-    "InfoApplyDACCalibration", "InfoAuthorizationEnter", "InfoAvgGranularity", "InfoBoosting",
+    "InfoApplyDACCalibration", "InfoAuthorizationEnter", "InfoAvgGranularity", "InfoBoosting", "InfoBoostFinished", "InfoBoostStarted",
     "InfoBoostingSeconds", "InfoCO2NotAvailable", "InfoCommunication", "InfoCOMPort", "InfoCSVRecovered",
     "InfoCorrelative", "InfoDAC", "InfoGUIPassword", "InfoH2NotAvailable", "InfoIPAddress",
     "InfoIPPort", "InfoLanguage", "InfoLevel0", "InfoLevel1", "InfoLevel2", "InfoLevel3",
-    "InfoLevel4", "InfoLevel5", "InfoLogging", "InfoLoggingPopup", "InfoLogGranularity",
+    "InfoLevel4", "InfoLevel5", "InfoLogging", "InfoLoggingPopup", "InfoLoggingStopped", "InfoLogGranularity",
     "InfoLogin", "InfoLoginCancelled", "InfoLoginProcess", "InfoLogoutUser", "InfoMethaneNumber", "InfoModbus", "InfoModelNotAvailable", "InfoModbusAverage",
     "InfoNotLogin", "InfoPlotMax", "InfoPlotMin", "InfoPlotMinMax", "InfoPlotOutput",
     "InfoReference", "Information", "InfoSetAnalogBounds", "InfoSetModbus", "InfoSetNimboTime",
@@ -111,6 +111,7 @@ const std::map<QString, QStringList> formattedTexts = {
     {"ValidationFinished", {"%s"}},
     {"ValidationEndedEarly", {"%s"}},
     {"InfoValidationStarted", {"%s"}},
+    {"InfoLoggingStopped", {"%d", "%s"}},
     {"ErrModbusAddressLink", {"%d"}},
     {"WarnCSVQueued", {"%s", "%d"}},
     {"ErrMovingAverageCount", {"%s"}},
@@ -183,7 +184,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 350);
+        QCOMPARE(lookedUpKeywords.size(), 353);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -284,7 +285,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 355);
+        QCOMPARE(int(table->rows.size()), 358);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's
