@@ -23,6 +23,9 @@ namespace {
 // One plug brings several events (the port, its links, its parent device): they are answered
 // by one listing, still well within a second.
 constexpr std::chrono::milliseconds settleTime{100};
+// How often the owner's thread looks for a new report; with the settle time still well within a
+// second, and a look costs one uncontended lock.
+constexpr std::chrono::milliseconds announcePeriod{100};
 
 #ifdef NIMBO_HAVE_LIBUDEV
 // udev's report of tty devices added or removed, as a socket that is readable when one came.
@@ -91,7 +94,12 @@ private:
 #endif
 }  // namespace
 
-COMPortThread::COMPortThread(QObject* parent, Options options) : QObject(parent), options_(std::move(options)) { }
+COMPortThread::COMPortThread(QObject* parent, Options options)
+    : QObject(parent), options_(std::move(options)), announceTimer(new QTimer(this))
+{
+    announceTimer->setInterval(announcePeriod);
+    connect(announceTimer, &QTimer::timeout, this, &COMPortThread::announce);
+}
 
 COMPortThread::~COMPortThread() { stop(); }
 
@@ -136,6 +144,7 @@ void COMPortThread::startWatch()
         QCoreApplication::instance()->installNativeEventFilter(deviceFilter.get());
     }
 #endif
+    announceTimer->start();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -155,6 +164,8 @@ void COMPortThread::stop()
     }
     if (thread_.joinable())
         thread_.join();
+    // A report not yet announced is announced at the next start.
+    announceTimer->stop();
 }
 
 void COMPortThread::deviceChanged()
@@ -178,10 +189,21 @@ void COMPortThread::rescan()
 
 void COMPortThread::report(ComPortList ports)
 {
+    std::lock_guard<std::mutex> guard(reportMutex);
+    reported = std::move(ports);
+    ++reports;
+}
+
+void COMPortThread::announce()
+{
+    quint64 count = 0;
     {
         std::lock_guard<std::mutex> guard(reportMutex);
-        reported = std::move(ports);
+        count = reports;
     }
+    if (count == announced)
+        return;
+    announced = count;
     emit COM_signal();
 }
 

@@ -24,7 +24,9 @@ class QTimer;
 //
 // The watch runs an event loop of its own on a std::thread that is joined before the object goes:
 // Qt's own wait for a QThread is invisible to ThreadSanitizer, which then took the freeing of the
-// watch thread's lists after its end for a race.
+// watch thread's lists after its end for a race. For the same reason its reports never cross
+// threads through Qt: the watch thread only counts them under our lock, and a timer in the owner's
+// thread announces each new one there.
 class COMPortThread : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +61,8 @@ public:
     // True while the running watch gets device events from udev (Linux).
     bool usesUdev() const { return udevActive; }
 
-    // Any thread: remembers the ports as the last reported list and emits COM_signal.
+    // Any thread: remembers the ports as the last reported list; the owner's thread emits
+    // COM_signal for it within a report period while the watch runs.
     void report(ComPortList ports);
     // Any thread: a copy of the last reported list that shares no memory with the watch thread.
     // The signal carries no list: a copy sent through Qt's event queue, whose lock the race
@@ -72,13 +75,15 @@ public:
     static QStringList sortedTexts(const ComPortList& ports);
 
 signals:
-    // The reported list changed; reportedPorts() has it.
+    // The reported list changed; reportedPorts() has it. Emitted in the owner's thread.
     void COM_signal();
 
 private:
     void run();
     // Watch thread: lists the ports and reports them when they changed.
     void rescan();
+    // Owner's thread: emits COM_signal once for each new report.
+    void announce();
 
     Options options_;
     QStringList knownTexts;        // the watch thread's own once started
@@ -87,7 +92,10 @@ private:
     std::atomic<bool> udevActive{false};
     // Never held together with contextMutex.
     mutable std::mutex reportMutex;
-    ComPortList reported;  // guarded by reportMutex
+    ComPortList reported;             // guarded by reportMutex
+    quint64 reports = 0;              // guarded by reportMutex: how many lists were reported
+    quint64 announced = 0;            // the owner's thread's own: how many of them COM_signal announced
+    QTimer* announceTimer = nullptr;  // the owner's thread's own
     // Guards context and loop, and orders `running` with them: a stop either finds the loop to
     // end or the thread finds `running` cleared before it enters the loop.
     std::mutex contextMutex;

@@ -108,10 +108,8 @@ void ConnectionFrame::control()
         language().current_connection_type = index + 1;
         applyConnectionType();
     });
-    // Queued by name so Qt works out the argument types here rather than in the watch thread.
-    connect(
-        com_port_thread, &COMPortThread::COM_signal, this,
-        [this] { update_COM_ports(com_port_thread->reportedPorts()); }, Qt::QueuedConnection);
+    connect(com_port_thread, &COMPortThread::COM_signal, this,
+            [this] { update_COM_ports(com_port_thread->reportedPorts()); });
 
     connect(&session_, &LoginSession::searchStarted, this, &ConnectionFrame::showSearching);
     connect(&session_, &LoginSession::searchProgress, NimboErrorMessageField, &QLabel::setText);

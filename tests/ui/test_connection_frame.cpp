@@ -635,6 +635,9 @@ private slots:
     {
         Language::instance().current_connection_type = 1;
         ConnectionFrame frame(client, nullptr, testWaits);
+        // The watch's first listing of this system's ports is in first, so it cannot come after.
+        if (!COMPortThread::listPorts().isEmpty())
+            QTRY_VERIFY(!frame.comports.isEmpty());
         const ComPortList plugged = {{"ttyNIMBO7", "USB adapter"}};
         // The watch's report crosses from its own thread.
         std::unique_ptr<QThread> reporter(
