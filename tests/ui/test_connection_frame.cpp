@@ -634,9 +634,11 @@ private slots:
     void portWatchReportsFromItsThread()
     {
         Language::instance().current_connection_type = 1;
+        // Listed before the watch starts: two listings at once race inside the system's device library.
+        const bool systemPorts = !COMPortThread::listPorts().isEmpty();
         ConnectionFrame frame(client, nullptr, testWaits);
         // The watch's first listing of this system's ports is in first, so it cannot come after.
-        if (!COMPortThread::listPorts().isEmpty())
+        if (systemPorts)
             QTRY_VERIFY(!frame.comports.isEmpty());
         const ComPortList plugged = {{"ttyNIMBO7", "USB adapter"}};
         // The watch's report crosses from its own thread.
