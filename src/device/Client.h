@@ -180,6 +180,9 @@ public:
     // Whether the log writer reports a failed write as a retry to come (true unless switched off
     // for the last tick of a run that then reports what is left).
     void set_log_failure_reports(bool report);
+    // Data rows the log writer has put into their files so far; a run's count is the difference
+    // between its end and its start. Any thread.
+    quint64 log_rows_written() const { return logWriter_.rows_written(); }
     // The data file the log writer wrote last (empty before its first write).
     QString log_file_written() const;
     // Lowers the log files' size limit; for tests and the soak build only.

@@ -284,6 +284,8 @@ bool LogWriter::writeRow(DataQueue& queue, Row& row, QString& error)
         return false;
     queue.target = target.path;
     filename_ = target.path;
+    if (!row.dataLine.isEmpty())
+        ++rowsWritten_;
     row.runStart = false;
     // The raw line waits in its own file's queue: a companion that cannot be written (open in
     // a spreadsheet) holds back neither this file's rows nor this row a second time.

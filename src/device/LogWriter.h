@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -71,6 +72,8 @@ public:
     void set_size_limit(qint64 bytes) { sizeLimit_ = bytes; }
     // Data file of the last write.
     QString filename() const { return filename_; }
+    // Data rows that are in their file, counted since the writer was made. Any thread.
+    quint64 rows_written() const { return rowsWritten_; }
 
 private:
     // One row ready for the files; its text was made with the settings of its own tick.
@@ -127,6 +130,7 @@ private:
     bool first_log = true;
     int skip_validation_counter = 0;
     QString filename_;
+    std::atomic<quint64> rowsWritten_{0};
     qint64 sizeLimit_ = LogFamily::sizeLimit;
     bool reportFailures_ = true;
     // Failure reports per queued file: once, then once a minute while the same failure lasts.

@@ -94,6 +94,10 @@ void Boosting::on_boostButton_clicked()
         setReady();
         return;
     }
+    // The client has said why nothing was written to a sensor that boosts already.
+    startedHere_ = result == CommandResult::Sent;
+    if (startedHere_)
+        custom_print(translated("InfoBoostStarted"));
     progress_.reset();
     progress_ = std::make_unique<ProgressThread>(int(Client::boost_duration.count()), nullptr, progressPeriod_);
     connect(progress_.get(), &ProgressThread::_signal, this, &Boosting::signal_accept, Qt::QueuedConnection);
@@ -106,6 +110,9 @@ void Boosting::signal_accept(int percent)
     if (pbar->value() == 100) {
         pbar->setValue(0);
         setReady();
+        if (startedHere_)
+            custom_print(translated("InfoBoostFinished"));
+        startedHere_ = false;
     }
 }
 

@@ -40,4 +40,5 @@ private:
     Client& client_;
     const std::chrono::milliseconds progressPeriod_;
     std::unique_ptr<ProgressThread> progress_;
+    bool startedHere_ = false;  // the count follows a boost this panel started, not one found running
 };

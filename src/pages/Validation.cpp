@@ -49,6 +49,8 @@ Validation::Validation(Client& client, ConnectionFrame& connectionFrame, QWidget
     update_text();
     loginInfoLabel_->setText(translated("InfoNotLogin"));
     connect(&connectionFrame, &ConnectionFrame::loginInfoSignal, this, &Validation::updateLoginInfo);
+    // Direct: the run must end before the logout goes on and closes the link.
+    connect(&connectionFrame, &ConnectionFrame::sessionEnding, this, &Validation::end_for_logout, Qt::DirectConnection);
 }
 
 // The count is joined before the widgets it reports to go.
@@ -251,6 +253,7 @@ void Validation::on_startValidationButton_clicked()
     progressThread = std::make_unique<ProgressThread>(timing_.duration, nullptr, timing_.progressPeriod);
     connect(progressThread.get(), &ProgressThread::_signal, this, &Validation::signal_accept, Qt::QueuedConnection);
     progressThread->start();
+    custom_print(PlaceholderText::fill(translated("InfoValidationStarted"), {validationFile}));
 }
 
 void Validation::signal_accept(int progress)
@@ -272,20 +275,42 @@ void Validation::signal_accept(int progress)
 
 void Validation::stop_validation()
 {
+    end_run();
+    show_ended(PlaceholderText::fill(translated("ValidationFinished"), {validationFile}));
+}
+
+void Validation::end_for_logout(const QString& reason)
+{
+    if (!isValidationRunning || reason.isEmpty())
+        return;
+    // No count of this run may reach the page once it has ended.
+    progressThread.reset();
+    end_run();
+    progressBar_->setValue(0);
+    show_ended(PlaceholderText::fill(translated("ValidationEndedEarly"), {validationFile}));
+}
+
+void Validation::end_run()
+{
     // Logging first, so no row of the normal value set reaches the validation file.
     client_.set_is_logging(false);
     client_.set_validation_running(false);
     isValidationRunning = false;
     recording = false;
+    stop_output();
+    restore_logging();
+}
+
+void Validation::show_ended(const QString& result)
+{
     startValidationButton_->setText(translated("StartValidation"));
     startValidationButton_->setEnabled(true);
     startValidationButton_->setStyleSheet(ButtonStyles::action());
     formatDropDownLabel_->setEnabled(true);
-    stop_output();
     emit validationSignal(true);
-    restore_logging();
     checklistGroup_->setEnabled(true);
-    resultLabel_->setText(PlaceholderText::fill(translated("ValidationFinished"), {validationFile}));
+    resultLabel_->setText(result);
+    custom_print(result);
 }
 
 void Validation::restore_logging()
@@ -319,12 +344,7 @@ void Validation::stop_for_close()
     if (!isValidationRunning)
         return;
     progressThread.reset();
-    client_.set_is_logging(false);
-    client_.set_validation_running(false);
-    isValidationRunning = false;
-    recording = false;
-    stop_output();
-    restore_logging();
+    end_run();
 }
 
 void Validation::closeEvent(QCloseEvent* event)

@@ -51,6 +51,10 @@ public:
     // Ends a run because the tool closes: the device stops its validation output while the link is
     // still there and the client gets its logging settings back. Nothing happens when idle.
     void stop_for_close();
+    // Ends a run because the login ends (the user, a lost link, stale data, another device), while
+    // the link is still open: as at its normal end, but the result says it ended early. The file
+    // keeps what was recorded. Nothing happens when idle or when the window closes (no reason).
+    void end_for_logout(const QString& reason);
 
     bool running() const { return isValidationRunning; }
     bool is_recording() const { return recording; }
@@ -77,6 +81,11 @@ private:
     void fillFormatItems();
 
     void stop_validation();
+    // What every end of a run does on the device and the client: recording and validation mode
+    // off, the device's output switched off, the client's logging given back.
+    void end_run();
+    // The page back to idle after an end; `result` goes to the result label and the console.
+    void show_ended(const QString& result);
     void start_output();
     void stop_output();
     // The client's logging as it was before the run; the logging flag last, so the writer sees the

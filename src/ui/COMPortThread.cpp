@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileSystemWatcher>
 #include <QSerialPortInfo>
 #include <QSocketNotifier>
@@ -22,6 +23,9 @@ namespace {
 // One plug brings several events (the port, its links, its parent device): they are answered
 // by one listing, still well within a second.
 constexpr std::chrono::milliseconds settleTime{100};
+// How often the owner's thread looks for a new report; with the settle time still well within a
+// second, and a look costs one uncontended lock.
+constexpr std::chrono::milliseconds announcePeriod{100};
 
 #ifdef NIMBO_HAVE_LIBUDEV
 // udev's report of tty devices added or removed, as a socket that is readable when one came.
@@ -90,15 +94,14 @@ private:
 #endif
 }  // namespace
 
-COMPortThread::COMPortThread(QObject* parent, Options options) : QThread(parent), options_(std::move(options)) { }
-
-COMPortThread::~COMPortThread()
+COMPortThread::COMPortThread(QObject* parent, Options options)
+    : QObject(parent), options_(std::move(options)), announceTimer(new QTimer(this))
 {
-    stop();
-    // Orders the last report before the list is freed: the race detector cannot see the end of a
-    // QThread that stop() waited for.
-    std::lock_guard<std::mutex> guard(reportMutex);
+    announceTimer->setInterval(announcePeriod);
+    connect(announceTimer, &QTimer::timeout, this, &COMPortThread::announce);
 }
+
+COMPortThread::~COMPortThread() { stop(); }
 
 std::function<QStringList()> COMPortThread::kernelTtyNames()
 {
@@ -130,7 +133,8 @@ QStringList COMPortThread::sortedTexts(const ComPortList& ports)
 
 void COMPortThread::startWatch()
 {
-    if (isRunning())
+    // Only stop() ends the thread, and it joins it: a joinable thread is a running watch.
+    if (thread_.joinable())
         return;
     // Set before the thread starts, so a stop() right after cannot be lost.
     running = true;
@@ -140,7 +144,8 @@ void COMPortThread::startWatch()
         QCoreApplication::instance()->installNativeEventFilter(deviceFilter.get());
     }
 #endif
-    start();
+    announceTimer->start();
+    thread_ = std::thread([this] { run(); });
 }
 
 void COMPortThread::stop()
@@ -151,9 +156,16 @@ void COMPortThread::stop()
             QCoreApplication::instance()->removeNativeEventFilter(deviceFilter.get());
         deviceFilter.reset();
     }
-    // A quit() before the thread's event loop runs makes that loop return at once.
-    quit();
-    wait();
+    {
+        // A thread that has not reached its loop yet sees `running` cleared and does not enter it.
+        std::lock_guard<std::mutex> guard(contextMutex);
+        if (loop)
+            QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    if (thread_.joinable())
+        thread_.join();
+    // A report not yet announced is announced at the next start.
+    announceTimer->stop();
 }
 
 void COMPortThread::deviceChanged()
@@ -177,13 +189,22 @@ void COMPortThread::rescan()
 
 void COMPortThread::report(ComPortList ports)
 {
-    ComPortList signalled;
+    std::lock_guard<std::mutex> guard(reportMutex);
+    reported = std::move(ports);
+    ++reports;
+}
+
+void COMPortThread::announce()
+{
+    quint64 count = 0;
     {
         std::lock_guard<std::mutex> guard(reportMutex);
-        reported = std::move(ports);
-        signalled = reported;
+        count = reports;
     }
-    emit COM_signal(signalled);
+    if (count == announced)
+        return;
+    announced = count;
+    emit COM_signal();
 }
 
 ComPortList COMPortThread::reportedPorts() const
@@ -199,7 +220,9 @@ ComPortList COMPortThread::reportedPorts() const
 
 void COMPortThread::run()
 {
-    // Everything below lives in this thread and dies with this run.
+    // Everything below lives in this thread and dies with this run. The loop first: it gives the
+    // thread the event dispatcher that the timers and notifiers below need.
+    QEventLoop eventLoop;
     QObject watchContext;
     auto* settle = settleTimer = new QTimer(&watchContext);
     settle->setSingleShot(true);
@@ -248,13 +271,19 @@ void COMPortThread::run()
 
     {
         std::lock_guard<std::mutex> guard(contextMutex);
+        if (!running) {
+            udevActive = false;
+            return;  // stopped before it listened
+        }
         context = &watchContext;
+        loop = &eventLoop;
     }
     rescan();
-    exec();
+    eventLoop.exec();
     {
         std::lock_guard<std::mutex> guard(contextMutex);
         context = nullptr;
+        loop = nullptr;
     }
     udevActive = false;
 }

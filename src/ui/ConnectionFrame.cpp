@@ -92,6 +92,9 @@ void ConnectionFrame::geometry()
     NimboErrorMessageField->setWordWrap(true);
     loginButton = new QPushButton(this);
     loginButton->setObjectName("loginButton");
+    // Return on the focused button acts as Space does, as on a dialog's buttons; a logout either
+    // way says that the user logged out.
+    loginButton->setAutoDefault(true);
 }
 
 void ConnectionFrame::control()
@@ -107,10 +110,8 @@ void ConnectionFrame::control()
         language().current_connection_type = index + 1;
         applyConnectionType();
     });
-    // Queued by name so Qt works out the argument types here rather than in the watch thread.
-    connect(
-        com_port_thread, &COMPortThread::COM_signal, this,
-        [this] { update_COM_ports(com_port_thread->reportedPorts()); }, Qt::QueuedConnection);
+    connect(com_port_thread, &COMPortThread::COM_signal, this,
+            [this] { update_COM_ports(com_port_thread->reportedPorts()); });
 
     connect(&session_, &LoginSession::searchStarted, this, &ConnectionFrame::showSearching);
     connect(&session_, &LoginSession::searchProgress, NimboErrorMessageField, &QLabel::setText);
@@ -195,8 +196,10 @@ void ConnectionFrame::on_loginButton_clicked()
     loginButton->setEnabled(false);
     loginButton->setStyleSheet(ButtonStyles::grey());
     // While searching or checking the button reads "click to cancel": it ends the attempt.
-    if (session_.attemptRunning() || login_OK)
-        logout();
+    if (login_OK)
+        logout(translated("InfoLogoutUser"));
+    else if (session_.attemptRunning())
+        logout(translated("InfoLoginCancelled"));
     else
         startAttempt();
 }
@@ -314,8 +317,11 @@ void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
 // ---------------------------------------------------------------------------------------------
 // Logout, Return, port list
 
-void ConnectionFrame::logout(const QString& message)
+void ConnectionFrame::logout(const QString& reason)
 {
+    if (!reason.isEmpty())
+        custom_print(reason);
+    emit sessionEnding(reason);
     session_.logout();
     // Logging is off now; rows a file still owes are tried once more and, if still unwritten,
     // reported with their count and file (they wait for the next logging run).
@@ -323,14 +329,14 @@ void ConnectionFrame::logout(const QString& message)
     setInputsEnabled(true);
     loginButton->setText(translated("Login"));
     login_OK = false;
-    emit loginInfoSignal(translated("InfoNotLogin"));
+    emit loginInfoSignal(reason.isEmpty() ? translated("InfoNotLogin") : reason);
     emit loginInfoSignalTabs(client.authorization_level, false);
     emit startCheckSignal(false);
     loginButton->setEnabled(true);
     loginButton->setStyleSheet(ButtonStyles::action());
     com_port_thread->startWatch();
-    if (!message.isEmpty())
-        NimboErrorMessageField->setText(message);
+    if (!reason.isEmpty())
+        NimboErrorMessageField->setText(reason);
 }
 
 void ConnectionFrame::OnPasswordReturnPressed()

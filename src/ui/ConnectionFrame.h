@@ -30,8 +30,10 @@ public:
     // IP address, TCP port, both passwords and language.
     void setInputsEnabled(bool enabled);
     // Ends whatever there is, an attempt or a login, for every reason (the user, a lost link,
-    // stale data, another device, the window closing); a non-empty message is shown.
-    void logout(const QString& message = {});
+    // stale data, another device, the window closing). A non-empty reason is printed to the
+    // console and shown in the panel and in every page's login line; only the closing window
+    // gives none.
+    void logout(const QString& reason = {});
 
     // Fills in the link given on the command line: connection type, IP address and TCP port or
     // the serial device, and the Modbus address. It does not log in; the passwords are typed.
@@ -80,6 +82,9 @@ public slots:
 signals:
     // Before anything of a login attempt happens: whatever the attempt's outcome reaches must exist.
     void attemptStarting();
+    // At every logout, while the link is still open: what runs under the login (a validation run)
+    // ends here with the device still listening. `reason` is empty when the window closes.
+    void sessionEnding(const QString& reason);
     void loginInfoSignal(const QString& text);
     void loginInfoSignalTabs(int level, bool logged_in);
     void startCheckSignal(bool start);

@@ -100,6 +100,8 @@ void Logging::on_startLoggingButton_clicked()
     // the logging meanwhile.
     if (client_.get_is_logging()) {
         client_.set_is_logging(false);
+        const quint64 rows = client_.log_rows_written() - rowsAtStart_;
+        custom_print(PlaceholderText::fill(translated("InfoLoggingStopped"), {QString::number(rows), saveFile}));
         startLoggingButton->setText(translated("StartLogging"));
         loggingFormatDropDownLabel->setEnabled(true);
         loggingGranularityDropDownLabel->setEnabled(true);
@@ -119,6 +121,7 @@ void Logging::on_startLoggingButton_clicked()
     loggingGranularityDropDownLabel->setEnabled(false);
     client_.set_log_format(comma_period);
     startLoggingButton->setText(translated("StopLogging"));
+    rowsAtStart_ = client_.log_rows_written();
     // Last, so the writer sees the new file, mode and period at its first tick.
     client_.set_is_logging(true);
 }

@@ -47,4 +47,5 @@ private:
 
     Client& client_;
     FileChooser chooseFile_;
+    quint64 rowsAtStart_ = 0;  // the writer's row count when this panel started the logging
 };

@@ -5,6 +5,7 @@
 #include "ConnectionFrame.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LiveSessionSupport.h"
 #include "LoginSession.h"
 #include "Menu.h"
 #include "NimboGUI.h"
@@ -16,7 +17,6 @@
 #include "SetupFrame.h"
 #include "SettingsSandbox.h"
 #include "TestSimulator.h"
-#include <QTextEdit>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,25 +26,12 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
-const QString interfacePassword = "123456";
 QString text(const char* keyword) { return Language::instance().translate(keyword); }
-
-// Every wait shortened; the polls run five times a second, so the device's verdict is in well
-// within the password wait.
-SessionDurations testDurations()
-{
-    SessionDurations durations;
-    durations.polling.period = std::chrono::milliseconds(200);
-    durations.login.connectWait = std::chrono::milliseconds(100);
-    durations.login.passwordWait = std::chrono::milliseconds(1000);
-    durations.identityStartDelay = std::chrono::milliseconds(200);
-    // Twice per snapshot, as in the tool: a flag down for one snapshot is seen.
-    durations.identityCheckPeriod = std::chrono::milliseconds(100);
-    return durations;
-}
+SessionDurations testDurations() { return testsupport::liveSessionDurations(); }
 }  // namespace
 
 class TestLiveSession : public QObject {
@@ -54,12 +41,7 @@ class TestLiveSession : public QObject {
 
     void login(NimboGUI& window, const QString& levelPassword)
     {
-        ConnectionFrame& frame = *window.connectionFrame;
-        frame.ipAddressTextBox->lineEdit->setText("127.0.0.1");
-        frame.tcpPortTextBox->lineEdit->setText(QString::number(sim->tcpPort()));
-        frame.GUIPasswordBox->lineEdit->setText(interfacePassword);
-        frame.levelPasswordBox->lineEdit->setText(levelPassword);
-        frame.loginButton->click();
+        testsupport::loginThroughPanel(window, sim->tcpPort(), levelPassword);
     }
 
 private slots:
@@ -164,7 +146,7 @@ private slots:
         QVERIFY(!client.get_is_logging());
         QVERIFY(!client.get_validation_running());
         QVERIFY(!client.settings_refreshed);
-        QCOMPARE(window.outputNumerical()->loginInfoLabel->text(), text("InfoNotLogin"));
+        QCOMPARE(window.outputNumerical()->loginInfoLabel->text(), text("ErrWrongNimbo"));
         QVERIFY(window.connectionFrame->com_port_thread->watching());
 
         QSignalSpy settings(window.connectionFrame, &ConnectionFrame::settingsSignal);

@@ -11,13 +11,17 @@
 #include "Language.h"
 #include "LineLabel.h"
 #include "LinkArguments.h"
+#include "LiveSessionSupport.h"
+#include "LogFileRows.h"
 #include "LoginPage.h"
 #include "Menu.h"
 #include "MyQComboBox.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "PlaceholderText.h"
 #include "SetupFrame.h"
 #include "SettingsSandbox.h"
+#include "UserInput.h"
 #include "Validation.h"
 
 #include <QApplication>
@@ -31,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -494,6 +499,120 @@ private slots:
         window.close();
         QCOMPARE(sim->holdingRegister(32), uint16_t(0));
         QVERIFY(!client.connected);
+    }
+
+    // Every logout ends a validation run, with the link still open where it is: the device leaves
+    // its validation output inside a password window, the client's logging is given back and the
+    // page says the run ended early. The file keeps its rows, and nothing of the run comes back
+    // with the next login.
+    void logoutEndsTheValidationRun_data()
+    {
+        QTest::addColumn<QString>("cause");  // "user", or the simulator command that brings the logout
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("linkStays");
+        QTest::newRow("the user") << "user"
+                                  << "InfoLogoutUser" << true;
+        QTest::newRow("stale data") << "exception 0 on"
+                                    << "ErrStaleData" << true;
+        QTest::newRow("another device") << "serial 7654321"
+                                        << "ErrWrongNimbo" << true;
+        QTest::newRow("lost link") << "close"
+                                   << "ErrLostTCPPort" << false;
+    }
+    void logoutEndsTheValidationRun()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        QFETCH(bool, linkStays);
+        const auto text = [](const char* keyword) { return Language::instance().translate(keyword); };
+        std::string error;
+        auto sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
+        QVERIFY2(sim, error.c_str());
+        SessionDurations durations = testsupport::liveSessionDurations();
+        durations.polling.maxStalePolls = 5;
+        durations.validation.duration = 1000;  // 50 s: the run outlasts the test
+        durations.validation.recordingThreshold = 5;
+        durations.validation.progressPeriod = 50ms;
+        NimboGUI window(*qApp, 1, durations);
+        window.show();
+        Client& client = Client::instance();
+        const QString file = configDir.filePath(QString("validation %1.csv").arg(QTest::currentDataTag()));
+        QFile::remove(file);
+        const QString kept = configDir.filePath("kept.csv");
+        testsupport::loginThroughPanel(window, sim->tcpPort(), "LEVEL5");
+        QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(4), 10000);
+        client.set_log_file_name(kept);
+        client.set_log_format(false);
+        client.set_log_granularity(60);
+
+        Validation* page = window.validation();
+        page->setFileChooser([file](QWidget*, const QString&, const QString&) { return file; });
+        QSignalSpy runs(page, &Validation::validationSignal);
+        for (QCheckBox* box : page->findChildren<QCheckBox*>())
+            if (box->parentWidget()->objectName() == "validationChecklistGroup")
+                QVERIFY(testsupport::clickAsUser(box, QPoint(box->height() / 2, box->height() / 2)));
+        QVERIFY(page->allChecked());
+        QVERIFY(testsupport::clickAsUser(page->findChild<QPushButton*>("startValidationButton")));
+        QVERIFY(page->running());
+        QVERIFY(!window.tabs->isTabEnabled(1));
+        QCOMPARE(sim->holdingRegister(104), uint16_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::logDataLines(file).size() >= 2, 30000);
+
+        sim->clearWriteLog();
+        if (cause == "user")
+            QVERIFY(testsupport::clickAsUser(window.connectionFrame->loginButton));
+        else
+            QVERIFY(sim->command(cause.toStdString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.connectionFrame->login_OK, 30000);
+        const QString said = text(reason.toLatin1().constData());
+        QCOMPARE(window.connectionFrame->NimboErrorMessageField->text(), said);
+        QCOMPARE(window.loginpage->loginInfoLabel->text(), said);
+
+        QVERIFY(!page->running());
+        QCOMPARE(runs.last()[0].toBool(), true);  // the Settings tab's lock is released
+        const QString early = PlaceholderText::fill(text("ValidationEndedEarly"), {file});
+        QCOMPARE(page->findChild<QLabel*>("validationResultLabel")->text(), early);
+        QCOMPARE(client.get_log_file_name(), std::optional<QString>(kept));
+        QCOMPARE(client.get_log_granularity(), 60);
+        QVERIFY(!client.get_log_format());
+        QVERIFY(!client.get_validation_running());
+        if (linkStays) {
+            QCOMPARE(sim->holdingRegister(104), uint16_t(0));
+            const auto log = sim->writeLog();
+            const auto off = std::find_if(log.begin(), log.end(), [](const auto& record) {
+                return record.address == 104 && record.values == std::vector<uint16_t>{0};
+            });
+            QVERIFY(off != log.end() && off != log.begin() && off + 1 != log.end());
+            QVERIFY(off->accepted);
+            QCOMPARE((off - 1)->address, 100);
+            QCOMPARE((off - 1)->values, std::vector<uint16_t>({0x454c, 0x4556, 0x354c}));  // "LEVEL5"
+            QCOMPARE((off + 1)->address, 100);
+            QCOMPARE((off + 1)->values, std::vector<uint16_t>(3, 0));
+        }
+        QTextEdit* console = window.menu()->debugOutput;
+        QTRY_VERIFY(console->toPlainText().contains(said));
+        QTRY_VERIFY(console->toPlainText().contains(early));
+        const QStringList recorded = testsupport::logDataLines(file);
+        QVERIFY(!recorded.isEmpty());
+        for (const QString& row : recorded)
+            QVERIFY2(row.split(',').size() == 20, qPrintable(row));  // the validation value set
+
+        if (cause == "exception 0 on")
+            QVERIFY(sim->command("exception 0 off"));
+        testsupport::loginThroughPanel(window, sim->tcpPort(), "LEVEL5");
+        QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(1), 10000);
+        const long long polled = sim->requestsReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(sim->requestsReceived() >= polled + 40, 30000);  // ten polls or more
+        QVERIFY(!page->running());
+        QCOMPARE(testsupport::logDataLines(file), recorded);
+        const QString finished = PlaceholderText::fill(text("ValidationFinished"), {file});
+        QVERIFY(!console->toPlainText().contains(finished));
+        QCOMPARE(page->findChild<QLabel*>("validationResultLabel")->text(), early);
+        QVERIFY(!client.get_validation_running());
+        client.set_log_file_name(std::nullopt);
+        client.set_log_format(true);
+        client.set_log_granularity(1);
+        client.end_session();
     }
 
     void anotherDeviceLogsOut()

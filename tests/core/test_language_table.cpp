@@ -40,17 +40,17 @@ const QStringList lookedUpKeywords = {
     "ErrWrongNimbo", "FirmwareVersion", "FlowRate", "Graph", "GraphicalOutput", "H2", "H2S", "Hi", "Hourly",
     "Hs", "InactiveNoMA", "InfoAnalog", "InfoAnalogAverage", "InfoAnalogMax", "InfoAnalogMin",
     "InfoAnalogParameter", "InfoAnalogRangeInfo", "InfoAnalogSingle", "InfoApplyConfig",
-    "InfoApplyDACCalibration", "InfoAuthorizationEnter", "InfoAvgGranularity", "InfoBoosting",
+    "InfoApplyDACCalibration", "InfoAuthorizationEnter", "InfoAvgGranularity", "InfoBoosting", "InfoBoostFinished", "InfoBoostStarted",
     "InfoBoostingSeconds", "InfoBoostOutput", "InfoCO2NotAvailable", "InfoCommunication", "InfoCOMPort", "InfoCSVRecovered",
     "InfoCorrelative", "InfoDAC", "InfoGUIPassword", "InfoH2NotAvailable", "InfoIPAddress",
     "InfoIPPort", "InfoLanguage", "InfoLevel0", "InfoLevel1", "InfoLevel2", "InfoLevel3",
-    "InfoLevel4", "InfoLevel5", "InfoLogging", "InfoLoggingPopup", "InfoLogGranularity",
-    "InfoLogin", "InfoLoginProcess", "InfoMethaneNumber", "InfoModbus", "InfoModelNotAvailable", "InfoModbusAverage",
+    "InfoLevel4", "InfoLevel5", "InfoLogging", "InfoLoggingPopup", "InfoLoggingStopped", "InfoLogGranularity",
+    "InfoLogin", "InfoLoginCancelled", "InfoLoginProcess", "InfoLogoutUser", "InfoMethaneNumber", "InfoModbus", "InfoModelNotAvailable", "InfoModbusAverage",
     "InfoNotLogin", "InfoPlotMax", "InfoPlotMin", "InfoPlotMinMax", "InfoPlotOutput",
     "InfoReference", "Information", "InfoSetAnalogBounds", "InfoSetModbus", "InfoSetNimboTime",
     "InfoSettingDefaultMinMax", "InfoStandards1", "InfoStandards2", "InfoStandards3",
     "InfoStandards4", "InfoStandards5", "InfoStartAnalogTest", "InfoStoppedAnalogTest",
-    "InfoSystemSerial", "InfoText", "InfoUnit", "Input", "INPUT-VALUES", "InterfacePass",
+    "InfoSystemSerial", "InfoText", "InfoValidationStarted", "InfoUnit", "Input", "INPUT-VALUES", "InterfacePass",
     "InterfaceTitle", "Language", "LevelPass", "LoggingFormat", "LoggingGranularity", "Login",
     "LoginTitle", "Logout", "LogTimeFormatComma", "Manual", "ManualNIMBODateAndTime", "Maximum",
     "MeteringReferenceConditions", "MethaneNumber", "Minimum", "Mix00", "Mix01", "Mix02", "Mix03",
@@ -76,7 +76,7 @@ const QStringList lookedUpKeywords = {
     "StartSpanCH4", "StartValidation", "StartZero", "StartZeroCH4", "STATUS", "Status1Register",
     "Status2Register", "StopLogging", "TCDSensorID", "Temperature", "TemperatureValidation",
     "Test4-20mAOutput", "TimeDateTitle", "Units", "Validation", "VALIDATIONCHECKLIST",
-    "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
+    "ValidationEndedEarly", "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
     "ValidationRunning", "ViscositySensorID", "WarnAlreadyBoosting", "WarnBufferAssign",
     "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnCSVRowsLeft", "WarnCSVRowsLost", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
     "WarnNoCompleteData", "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
@@ -109,6 +109,9 @@ const std::map<QString, QStringList> formattedTexts = {
     {"PlotDescription", {"%s", "%s", "%s"}},
     {"ErrPlotRangeTable", {"%s"}},
     {"ValidationFinished", {"%s"}},
+    {"ValidationEndedEarly", {"%s"}},
+    {"InfoValidationStarted", {"%s"}},
+    {"InfoLoggingStopped", {"%d", "%s"}},
     {"ErrModbusAddressLink", {"%d"}},
     {"WarnCSVQueued", {"%s", "%d"}},
     {"WarnCSVRowsLeft", {"%s", "%d"}},
@@ -189,7 +192,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 350);
+        QCOMPARE(lookedUpKeywords.size(), 357);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -290,7 +293,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 367);
+        QCOMPARE(int(table->rows.size()), 374);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

@@ -126,6 +126,8 @@ private slots:
         panel->boostButton->click();
         QCOMPARE(writes(), expected);
         QCOMPARE(console->text().contains(text("ErrWriteBoost")), !started);
+        // The status box tells that a boost began, and later that it is over.
+        QCOMPARE(console->text().contains(text("InfoBoostStarted")), started);
         QCOMPARE(client->get_boost_start_time() != before, started);
         QCOMPARE(panel->progress() != nullptr, started);
         QCOMPARE(panel->boostButton->isEnabled(), !started);
@@ -133,7 +135,11 @@ private slots:
             // The count reaches 100, the bar returns to 0 and the button is ready again.
             QTRY_VERIFY_WITH_TIMEOUT(panel->boostButton->isEnabled(), 30000);
             QCOMPARE(panel->pbar->value(), 0);
+            QVERIFY(console->text().contains(text("InfoBoostFinished")));
         }
+        QVERIFY(!started
+                || console->text().indexOf(text("InfoBoostStarted"))
+                       < console->text().indexOf(text("InfoBoostFinished")));
     }
 
     // A boost under way (here one the tool did not start) is not started again, but its progress
@@ -150,6 +156,9 @@ private slots:
         QVERIFY(panel->progress());
         QTRY_VERIFY_WITH_TIMEOUT(panel->boostButton->isEnabled(), 30000);
         QCOMPARE(panel->pbar->value(), 0);
+        // Not this panel's boost: it neither claims its start nor its end.
+        QVERIFY(!console->text().contains(text("InfoBoostStarted")));
+        QVERIFY(!console->text().contains(text("InfoBoostFinished")));
     }
 
     void notConnected()

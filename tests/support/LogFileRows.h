@@ -63,6 +63,18 @@ inline QDateTime rowStamp(const QString& line, QChar separator)
     return QDateTime::fromString(fields.value(0) + u' ' + fields.value(1), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
 }
 
+// The data rows of the file at `path` as written (time stamp first, either separator), without
+// the line ends; header lines are skipped. Empty when the file cannot be read.
+inline QStringList logDataLines(const QString& path)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}:\\d{2}:\\d{2}[,;]"));
+    QStringList rows;
+    for (const QString& line : logLines(path))
+        if (stamp.match(line).hasMatch())
+            rows.append(line);
+    return rows;
+}
+
 // Empty when each stamp is one second after the one before it; otherwise where it is not.
 inline QString stampGap(const QList<QDateTime>& stamps)
 {

@@ -201,7 +201,9 @@ private slots:
         QCOMPARE(tabs.count(), 2);
         QCOMPARE(tabs[1], (QList<QVariant>{3, false}));
         QCOMPARE(check.last()[0].toBool(), false);
-        QCOMPARE(info.last()[0].toString(), text("InfoNotLogin"));
+        // The user's own logout says so, as every other logout says why.
+        QCOMPARE(info.last()[0].toString(), text("InfoLogoutUser"));
+        QCOMPARE(frame->NimboErrorMessageField->text(), text("InfoLogoutUser"));
         QVERIFY(!client.connected);
         QVERIFY(!client.settings_refreshed);
         QVERIFY(!frame->login_OK);
@@ -234,6 +236,38 @@ private slots:
         QCOMPARE(client.get_raw_level0_password(), levelPasswords[0]);
         verifyPasswordsCleared();
         frame->logout();
+    }
+
+    // A key on the focused Logout button (where the focus stays after a login) logs out, and says
+    // so: in the panel, in the login line and in the console.
+    void keyOnTheFocusedLogoutButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void keyOnTheFocusedLogoutButton()
+    {
+        QFETCH(int, key);
+        QVERIFY(startSimulator());
+        auto frame = tcpFrame(interfacePassword, levelPasswords[3]);
+        QSignalSpy info(frame.get(), &ConnectionFrame::loginInfoSignal);
+        QTest::mouseClick(frame->loginButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(frame->login_OK, loginTimeoutMs);
+        QCOMPARE(frame->loginButton->text(), text("Logout"));
+
+        testsupport::ConsoleCapture capture;
+        frame->activateWindow();
+        frame->loginButton->setFocus();
+        QTRY_VERIFY(frame->loginButton->hasFocus());
+        QTest::keyClick(frame->loginButton, Qt::Key(key));
+        QTRY_VERIFY(!frame->login_OK);
+        QVERIFY(!client.connected);
+        QCOMPARE(frame->NimboErrorMessageField->text(), text("InfoLogoutUser"));
+        QCOMPARE(info.last()[0].toString(), text("InfoLogoutUser"));
+        QVERIFY2(capture.text().contains(text("InfoLogoutUser")), qPrintable(capture.text()));
+        QCOMPARE(frame->loginButton->text(), text("Login"));
     }
 
     void refusedLogin_data()
@@ -348,7 +382,8 @@ private slots:
         QCOMPARE(tabs.count(), 1);
         QVERIFY(!frame->login_OK);
         QVERIFY(!passwordsTouched());
-        QVERIFY(frame->NimboErrorMessageField->text().isEmpty());
+        // The late report leaves the cancel's message alone.
+        QCOMPARE(frame->NimboErrorMessageField->text(), text("InfoLoginCancelled"));
         QTRY_VERIFY(search.isNull());  // the thread ended and was disposed of
     }
 
@@ -636,7 +671,12 @@ private slots:
     void portWatchReportsFromItsThread()
     {
         Language::instance().current_connection_type = 1;
+        // Listed before the watch starts: two listings at once race inside the system's device library.
+        const bool systemPorts = !COMPortThread::listPorts().isEmpty();
         ConnectionFrame frame(client, nullptr, testWaits);
+        // The watch's first listing of this system's ports is in first, so it cannot come after.
+        if (systemPorts)
+            QTRY_VERIFY(!frame.comports.isEmpty());
         const ComPortList plugged = {{"ttyNIMBO7", "USB adapter"}};
         // The watch's report crosses from its own thread.
         std::unique_ptr<QThread> reporter(
@@ -646,6 +686,31 @@ private slots:
         QTRY_COMPARE(frame.comports, plugged);
         QCOMPARE(frame.PortsDropDownLabel->dropDown->count(), 2);
         QCOMPARE(frame.PortsDropDownLabel->dropDown->itemText(1), QString("ttyNIMBO7 : USB adapter"));
+    }
+
+    // The watch goes right after its thread reported and stopped, as at every login and close:
+    // the lists its thread made are freed only after that thread is seen to have ended (the
+    // race detector checks this in its build).
+    void portWatchGoesRightAfterItsReport()
+    {
+        for (int round = 0; round < 20; ++round) {
+            COMPortThread::Options options;
+            const ComPortList plugged = {{QString("ttyNIMBO%1").arg(round), "USB adapter"}};
+            options.list = [plugged] { return plugged; };
+            options.deviceEvents = false;
+            options.deviceFolder.clear();
+            auto watch = std::make_unique<COMPortThread>(nullptr, options);
+            // Received on this thread, as the panel receives them (a spy would count on the watch's).
+            QObject receiver;
+            int reports = 0;
+            connect(watch.get(), &COMPortThread::COM_signal, &receiver, [&reports] { ++reports; });
+            watch->startWatch();
+            QTRY_COMPARE(reports, 1);
+            QCOMPARE(watch->reportedPorts(), plugged);
+            watch->stop();
+            QVERIFY(!watch->isRunning());
+            watch.reset();
+        }
     }
 
     void tcpPortBounds_data()
@@ -679,7 +744,7 @@ private slots:
         client.set_validation_running(true);
         frame.logout(text("ErrLostTCPPort"));
         QCOMPARE(frame.NimboErrorMessageField->text(), text("ErrLostTCPPort"));
-        QCOMPARE(info[0][0].toString(), text("InfoNotLogin"));
+        QCOMPARE(info[0][0].toString(), text("ErrLostTCPPort"));
         QCOMPARE(tabs[0][1].toBool(), false);
         QCOMPARE(check[0][0].toBool(), false);
         QVERIFY(!frame.login_OK);

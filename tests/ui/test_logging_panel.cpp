@@ -1,12 +1,19 @@
 // The logging panel against the real client: what reaches the client's logging fields, and when.
 #include "Client.h"
+#include "ConsoleCapture.h"
 #include "DropDownLabel.h"
 #include "Language.h"
+#include "LogFileRows.h"
 #include "Logging.h"
+#include "PlaceholderText.h"
+#include "TestSimulator.h"
+#include "dataDownloader.h"
+#include "dataProvider.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestLoggingPanel : public QObject {
@@ -97,6 +104,50 @@ private slots:
         panel.startLoggingButton->click();
         QCOMPARE(asked, 2);
         QVERIFY(client->get_is_logging());
+    }
+
+    // Started and stopped with the mouse, twice, while the tool polls the simulator: the console
+    // names the file at the start and, at the stop, the file and the rows this run wrote to it.
+    void startAndStopAreReported()
+    {
+        std::string error;
+        auto sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(sim, error.c_str());
+        client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(client->connected);
+        client->set_password_OK(true);  // the output page's confirmation of the device
+        const PollingTiming fast{std::chrono::milliseconds(50), 20};
+        auto downloader = std::make_unique<dataDownloader>(*client, nullptr, fast);
+        auto provider = std::make_unique<dataProvider>(*client, nullptr, fast);
+        downloader->start();
+        provider->start();
+
+        QTemporaryDir dir;
+        QString path;
+        Logging panel(*client);
+        panel.setFileChooser([&path](QWidget*, const QString&, const QString&) { return path; });
+        panel.show();
+        testsupport::ConsoleCapture console;
+        for (const int wanted : {3, 5}) {
+            path = dir.filePath(QString("run of %1.csv").arg(wanted));
+            QTest::mouseClick(panel.startLoggingButton, Qt::LeftButton);
+            QVERIFY(client->get_is_logging());
+            QVERIFY(console.take().contains(PlaceholderText::fill(text("InfoLogging"), {path})));
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::logDataLines(path).size() >= wanted, 30000);
+            QTest::mouseClick(panel.startLoggingButton, Qt::LeftButton);
+            QVERIFY(!client->get_is_logging());
+            const QString said = console.take();
+            // A tick that read the flag just before the stop may still add its row after the count.
+            const qsizetype rows = testsupport::logDataLines(path).size();
+            const auto stopped = [&](qsizetype count) {
+                return said.contains(PlaceholderText::fill(text("InfoLoggingStopped"), {QString::number(count), path}));
+            };
+            QVERIFY2(stopped(rows) || stopped(rows - 1), qPrintable(said));
+        }
+        provider.reset();
+        downloader.reset();
+        client->set_password_OK(false);
+        client->end_session();
     }
 
     void languageRefresh()

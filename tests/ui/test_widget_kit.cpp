@@ -73,7 +73,7 @@ private:
 struct PortReports : QObject {
     explicit PortReports(COMPortThread& watch)
     {
-        connect(&watch, &COMPortThread::COM_signal, this, [this](const ComPortList& ports) { lists.append(ports); });
+        connect(&watch, &COMPortThread::COM_signal, this, [this, &watch] { lists.append(watch.reportedPorts()); });
     }
     QList<ComPortList> lists;
 };
