@@ -51,6 +51,12 @@ Validation::Validation(Client& client, ConnectionFrame& connectionFrame, QWidget
     connect(&connectionFrame, &ConnectionFrame::loginInfoSignal, this, &Validation::updateLoginInfo);
     // Direct: the run must end before the logout goes on and closes the link.
     connect(&connectionFrame, &ConnectionFrame::sessionEnding, this, &Validation::end_for_logout, Qt::DirectConnection);
+    // A run ended by a lost link could not switch the device's validation output off: the next
+    // login does it, before the device's normal values are logged again.
+    connect(&connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, [this](int, bool logged_in) {
+        if (logged_in && outputOffOwed_ && !isValidationRunning)
+            stop_output();
+    });
 }
 
 // The count is joined before the widgets it reports to go.
@@ -333,8 +339,9 @@ void Validation::start_output()
 void Validation::stop_output()
 {
     try {
-        client_.set_validation_output(false);
+        outputOffOwed_ = client_.set_validation_output(false) != CommandResult::Sent;
     } catch (const ConnectionError& lost) {
+        outputOffOwed_ = true;
         custom_print(QString::fromUtf8(lost.what()));
     }
 }

@@ -104,6 +104,7 @@ private:
 
     bool recording = false;
     bool isValidationRunning = false;
+    bool outputOffOwed_ = false;  // the device may still be in validation output: switch it off at the next login
     QString validationFile = QStringLiteral("Quillon_Nimbo_validation.csv");
     std::optional<QString> logFile;  // no value: the client had no file before the run
     bool wasLogging = false;

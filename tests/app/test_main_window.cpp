@@ -601,6 +601,8 @@ private slots:
             QVERIFY(sim->command("exception 0 off"));
         testsupport::loginThroughPanel(window, sim->tcpPort(), "LEVEL5");
         QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(1), 10000);
+        // A lost link could not switch the validation output off: the new login does.
+        QCOMPARE(sim->holdingRegister(104), uint16_t(0));
         const long long polled = sim->requestsReceived();
         QTRY_VERIFY_WITH_TIMEOUT(sim->requestsReceived() >= polled + 40, 30000);  // ten polls or more
         QVERIFY(!page->running());
