@@ -119,8 +119,8 @@ Family scanFamily(const QString& chosenPath)
     Family family;
     family.folder = chosen.path();
     family.name = chosen.fileName();
-    family.stem = family.name.endsWith(csvEnding) ? family.name.left(family.name.size() - csvEnding.size())
-                                                  : family.name;
+    family.stem =
+        family.name.endsWith(csvEnding) ? family.name.left(family.name.size() - csvEnding.size()) : family.name;
 
     // A chosen stem that carries a number of its own ("Korvax_2") also counts among the members of
     // the stem without it, and its new files are named after the chosen stem (Korvax_2_3.csv).

@@ -205,9 +205,8 @@ bool LogWriter::write_queue(bool reportFailures)
             reportRecovered(queue.path);
     }
     // The run under way keeps its file; an ended run's queue goes once it is written.
-    std::erase_if(dataQueues_, [this](const DataQueue& queue) {
-        return queue.rows.empty() && queue.log_file != runFile_;
-    });
+    std::erase_if(dataQueues_,
+                  [this](const DataQueue& queue) { return queue.rows.empty() && queue.log_file != runFile_; });
     std::erase_if(rawQueues_, [](const RawQueue& queue) { return queue.lines.empty(); });
     return all;
 }

@@ -124,7 +124,7 @@ private:
     LogText::Translate translate_;
     std::vector<DataQueue> dataQueues_;  // in the order their files were first logged to
     std::vector<RawQueue> rawQueues_;
-    QString runFile_;  // the chosen file of the logging run under way; empty between runs
+    QString runFile_;                               // the chosen file of the logging run under way; empty between runs
     std::array<double, 16> granularity_DataDict{};  // running means of the normal value set
     int nb_elements = 1;
     bool first_log = true;

@@ -1,7 +1,7 @@
 #include "AnalogCalib.h"
+#include "COMPortThread.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
-#include "COMPortThread.h"
 #include "CredentialStore.h"
 #include "DeviceTestSupport.h"
 #include "DropDownLabel.h"
@@ -19,8 +19,8 @@
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
 #include "PlaceholderText.h"
-#include "SetupFrame.h"
 #include "SettingsSandbox.h"
+#include "SetupFrame.h"
 #include "UserInput.h"
 #include "Validation.h"
 
@@ -275,8 +275,7 @@ private slots:
                                         << "1502"
                                         << "/dev/ttyNIMBO7"
                                         << "18";
-        QTest::newRow("serial link given") << QStringList{"--rtu", "/dev/ttyUSB1", "--unit", "9"} << 1
-                                           << "192.168.1.20"
+        QTest::newRow("serial link given") << QStringList{"--rtu", "/dev/ttyUSB1", "--unit", "9"} << 1 << "192.168.1.20"
                                            << "1503"
                                            << "/dev/ttyUSB1"
                                            << "9";

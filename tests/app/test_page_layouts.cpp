@@ -17,8 +17,8 @@
 #include "OffscreenScreen.h"
 #include "OutputNumerical.h"
 #include "RadioSetup.h"
-#include "SetupFrame.h"
 #include "SettingsSandbox.h"
+#include "SetupFrame.h"
 #include "ShownPageLayout.h"
 #include "Validation.h"
 

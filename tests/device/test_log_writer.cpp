@@ -309,16 +309,15 @@ private slots:
     void runStaysInItsFile_data()
     {
         QTest::addColumn<QString>("chosen");
-        QTest::addColumn<QStringList>("before");    // name=size, there before the run
+        QTest::addColumn<QStringList>("before");  // name=size, there before the run
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<int>("ticks");
-        QTest::addColumn<QStringList>("written");   // the files that get the run's rows, in order; "+h": with a header
+        QTest::addColumn<QStringList>("written");  // the files that get the run's rows, in order; "+h": with a header
         QTest::newRow("chosen absent, an older numbered member")
             << "Korvax.csv" << QStringList{"Korvax_5.csv=100"} << qint64(10'000'000) << 4
             << QStringList{"Korvax.csv+h"};
         QTest::newRow("numbered name chosen, absent, a higher member beside")
-            << "site_1.csv" << QStringList{"site_3.csv=100"} << qint64(10'000'000) << 4
-            << QStringList{"site_1.csv+h"};
+            << "site_1.csv" << QStringList{"site_3.csv=100"} << qint64(10'000'000) << 4 << QStringList{"site_1.csv+h"};
         QTest::newRow("chosen present, members 1 to 3")
             << "Korvax.csv" << QStringList{"Korvax.csv=100", "Korvax_1.csv=100", "Korvax_2.csv=100", "Korvax_3.csv=100"}
             << qint64(10'000'000) << 4 << QStringList{"Korvax_3.csv"};
@@ -425,7 +424,8 @@ private slots:
         QCOMPARE(left[0].rows, size_t(2));
 
         QVERIFY(QDir().rename(pulled, stick));
-        w.tick(validation ? validationSample : sample(), at(clock(3 + otherTicks)), settings(local, 1, true, validation));
+        w.tick(validation ? validationSample : sample(), at(clock(3 + otherTicks)),
+               settings(local, 1, true, validation));
         QCOMPARE(w.queued(), size_t(0));
         const QStringList stickRows = lines(stickFile);
         QCOMPARE(stickRows.size(), 1 + 3);

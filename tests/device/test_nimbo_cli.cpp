@@ -302,8 +302,10 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing folder") << "no-such-folder/x.csv" << "does not exist";
-        QTest::newRow("folder is a file") << "plain-file/x.csv" << "is not a folder";
+        QTest::newRow("missing folder") << "no-such-folder/x.csv"
+                                        << "does not exist";
+        QTest::newRow("folder is a file") << "plain-file/x.csv"
+                                          << "is not a folder";
     }
     void logFolderCheckedAtStart()
     {

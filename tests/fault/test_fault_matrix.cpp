@@ -12,11 +12,11 @@
 #include "LogFamily.h"
 #include "LogFileRows.h"
 #include "LogText.h"
-#include "PlaceholderText.h"
 #include "Logging.h"
 #include "Menu.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "PlaceholderText.h"
 #include "SettingsSandbox.h"
 #include "TestPart.h"
 #include "TestSimulator.h"
@@ -69,12 +69,13 @@ class TickLog : public QObject {
 public:
     explicit TickLog(dataProvider* provider)
     {
-        connect(provider, &dataProvider::data_provided, this,
-                [this](const MeasurementSnapshot& data) {
-                    ++count_;
-                    snapshots_.append(data);
-                },
-                Qt::QueuedConnection);
+        connect(
+            provider, &dataProvider::data_provided, this,
+            [this](const MeasurementSnapshot& data) {
+                ++count_;
+                snapshots_.append(data);
+            },
+            Qt::QueuedConnection);
     }
     qsizetype count() const { return count_; }
     const QList<MeasurementSnapshot>& snapshots() const { return snapshots_; }
@@ -139,7 +140,10 @@ QStringList dataFields(const MeasurementSnapshot& s)
             + LogText::getValueFromDict(s.ParamDict, true, false, false))
         .split(',');
 }
-QStringList rawFields(const MeasurementSnapshot& s) { return LogText::getZelRawFromDict(s.ZelRawDict, true).split(','); }
+QStringList rawFields(const MeasurementSnapshot& s)
+{
+    return LogText::getZelRawFromDict(s.ZelRawDict, true).split(',');
+}
 
 // Every row of the files, in order, against what the provider handed out: 29 fields, the values
 // numbers, each field what the tool had at some tick (a row is never garbled or half written),
@@ -577,8 +581,8 @@ private slots:
         QTRY_VERIFY(!window.tabs->isTabEnabled(1));
 
         QCoreApplication::processEvents();
-        for (const auto& [file, first, last] :
-             {std::tuple{stuck, beforeLogging.addSecs(1), lastOnStuck}, std::tuple{other, lastOnStuck.addSecs(1), lastOnOther}}) {
+        for (const auto& [file, first, last] : {std::tuple{stuck, beforeLogging.addSecs(1), lastOnStuck},
+                                                std::tuple{other, lastOnStuck.addSecs(1), lastOnOther}}) {
             QList<QDateTime> stamps;
             const QString wrong = checkRows({file}, ticks.snapshots(), stamps);
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));

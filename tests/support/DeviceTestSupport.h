@@ -17,10 +17,11 @@ namespace testsupport {
 inline QByteArray languageTable()
 {
     QByteArray csv = "# keyword,English,German,Chinese\n";
-    const char* messages[] = {"ConnectFirstText",     "WarnStaleData",           "WarnNoCompleteData",      "InfoApplyConfig",
-                              "ErrWriteConfig",       "InfoSetAnalogBounds",     "ErrWriteTimeDate",
-                              "ErrResetRegister",     "InfoApplyDACCalibration", "ErrWriteDACCalibration",
-                              "ErrWriteDACOverwrite", "InfoStartAnalogTest",     "InfoStoppedAnalogTest"};
+    const char* messages[] = {"ConnectFirstText",       "WarnStaleData",        "WarnNoCompleteData",
+                              "InfoApplyConfig",        "ErrWriteConfig",       "InfoSetAnalogBounds",
+                              "ErrWriteTimeDate",       "ErrResetRegister",     "InfoApplyDACCalibration",
+                              "ErrWriteDACCalibration", "ErrWriteDACOverwrite", "InfoStartAnalogTest",
+                              "InfoStoppedAnalogTest"};
     for (const char* key : messages)
         csv += QByteArray(key) + ",Text of " + key + ",Text von " + key + ",文本 " + key + "\n";
     csv += "ErrWriteRefused,Register %d refused (%s),Register %d abgelehnt (%s),寄存器 %d 被拒绝（%s）\n";
