@@ -199,6 +199,10 @@ void SetupFrame::geometry()
     notReadLabel->setObjectName("notReadLabel");
     notReadLabel->setWordWrap(true);
     notReadLabel->hide();
+    applyResultLabel = new QLabel(this);
+    applyResultLabel->setObjectName("applyResultLabel");
+    applyResultLabel->setWordWrap(true);
+    applyResultLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     group_config = new QGroupBox(translated("CONFIGURATION"), this);
     group_config->setObjectName("group_config");
     group_calib = new QGroupBox(translated("Calibration4-20mA"), this);
@@ -280,6 +284,7 @@ void SetupFrame::appearance()
     // The methane number has no place of its own in the grid; it sits below the first column.
     grid->addWidget(methaneNumberDropDownLabel, 3, 0);
     grid->addWidget(notReadLabel, 3, 1, 1, 4);
+    grid->addWidget(applyResultLabel, 4, 0, 1, 4);
     grid->addWidget(applyButton, 4, 4);
 
     auto* calibLayout = new QVBoxLayout(group_calib);
@@ -323,7 +328,11 @@ void SetupFrame::lockApplyButton()
 // ---------------------------------------------------------------------------------------------
 // Read-back
 
-void SetupFrame::forgetDevice() { confirmed_.clear(); }
+void SetupFrame::forgetDevice()
+{
+    confirmed_.clear();
+    applyResultLabel->clear();
+}
 
 void SetupFrame::confirmed(Field field)
 {
@@ -627,10 +636,13 @@ bool SetupFrame::fieldsInRange()
     std::vector<Field> withheld;
     // A field the user cannot change here (locked by the level, or hidden) must not hold the rest
     // back for good: its value is left out instead.
+    QStringList refusals;
     const auto outside = [&](Field field, QWidget* editor, const QString& message) {
         custom_print(message);
-        if (editor->isEnabled() && !editor->isHidden())
+        if (editor->isEnabled() && !editor->isHidden()) {
             inRange = false;
+            refusals.append(message);
+        }
         else
             withheld.push_back(field);
     };
@@ -671,6 +683,8 @@ bool SetupFrame::fieldsInRange()
     }
     if (!inRange) {
         print("ErrApplyRefused");
+        refusals.append(translated("ErrApplyRefused"));
+        applyResultLabel->setText(refusals.join(u' '));
         return false;
     }
     for (const Field field : withheld)
@@ -680,6 +694,7 @@ bool SetupFrame::fieldsInRange()
 
 void SetupFrame::on_applyButton_clicked()
 {
+    applyResultLabel->clear();
     // Checked before anything is written, the clock included: a refused Apply leaves the device
     // as it was and stays usable for the corrected value.
     if (!fieldsInRange()) {
@@ -847,10 +862,14 @@ void SetupFrame::runCommands(bool writeTime)
         lost.printCommandLost();
         written = false;
     }
+    QString answer;
     if (written)
-        print("InfoApplyDone");
+        answer = translated("InfoApplyDone");
     else if (failure)
-        custom_print(translated("ErrApplyNotDone", {QString::number(failure->address)}));
+        answer = translated("ErrApplyNotDone", {QString::number(failure->address)});
+    if (!answer.isEmpty())
+        custom_print(answer);
+    applyResultLabel->setText(answer);
 }
 
 // ---------------------------------------------------------------------------------------------

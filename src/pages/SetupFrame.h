@@ -69,6 +69,9 @@ public:
     DropDownLabel* methaneNumberDropDownLabel = nullptr;
     // Above Apply: the fields the last read-back could not fill, and why; hidden when there are none.
     QLabel* notReadLabel = nullptr;
+    // Beside Apply: the answer to the last Apply (done, refused and why, or the write that failed),
+    // where the user looks after pressing it; the status box far below keeps the same lines.
+    QLabel* applyResultLabel = nullptr;
     QGroupBox* group_config = nullptr;
     QGroupBox* group_calib = nullptr;
 

@@ -569,6 +569,8 @@ private slots:
         QVERIFY2(console->text().contains(message), qPrintable(console->text()));
         QVERIFY(console->text().contains(text("ErrApplyRefused")));
         QVERIFY(!console->text().contains(text("InfoApplyDone")));
+        // Beside Apply as well: the status box lies far below the form.
+        QVERIFY2(form->applyResultLabel->text().contains(message), qPrintable(form->applyResultLabel->text()));
         QCOMPARE(writeList(*sim), WriteList{});
         QVERIFY(form->applyButton->isEnabled());
         QCOMPARE(form->applyButton->text(), text("Apply"));
@@ -577,6 +579,7 @@ private slots:
         line->setText(corrected);
         apply();
         QVERIFY2(console->text().contains(text("InfoApplyDone")), qPrintable(console->text()));
+        QCOMPARE(form->applyResultLabel->text(), text("InfoApplyDone"));
         QVERIFY(!at(configuration(), address).isEmpty());
     }
 
