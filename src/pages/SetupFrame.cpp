@@ -642,9 +642,9 @@ bool SetupFrame::fieldsInRange()
         if (editor->isEnabled() && !editor->isHidden()) {
             inRange = false;
             refusals.append(message);
-        }
-        else
+        } else {
             withheld.push_back(field);
+        }
     };
     if (isConfirmed(Field::modbusAddress)) {
         bool number = false;
