@@ -175,35 +175,26 @@ LogWriter::RawQueue& LogWriter::rawQueue(const QString& path, bool comma_period)
 bool LogWriter::write_queue(bool reportFailures)
 {
     bool all = true;
-    for (DataQueue& queue : dataQueues_) {
-        while (!queue.rows.empty()) {
+    // Writes a file's entries in order up to the first that fails, which waits with the rest.
+    const auto drain = [&](auto& entries, const QString& file, auto write) {
+        while (!entries.empty()) {
             QString error;
-            if (!writeRow(queue, queue.rows.front(), error)) {
+            if (!write(entries.front(), error)) {
                 if (reportFailures)
-                    reportFailure(queue.log_file, error, queue.rows.size());
+                    reportFailure(file, error, entries.size());
                 all = false;
-                break;
+                return;
             }
-            queue.rows.pop_front();
+            entries.pop_front();
         }
-        if (queue.rows.empty())
-            reportRecovered(queue.log_file);
-    }
+        reportRecovered(file);
+    };
+    for (DataQueue& queue : dataQueues_)
+        drain(queue.rows, queue.log_file, [&](Row& row, QString& error) { return writeRow(queue, row, error); });
     // After the data rows, so that each row's raw line is written at the same tick.
-    for (RawQueue& queue : rawQueues_) {
-        while (!queue.lines.empty()) {
-            QString error;
-            if (!writeRaw(queue, queue.lines.front(), error)) {
-                if (reportFailures)
-                    reportFailure(queue.path, error, queue.lines.size());
-                all = false;
-                break;
-            }
-            queue.lines.pop_front();
-        }
-        if (queue.lines.empty())
-            reportRecovered(queue.path);
-    }
+    for (RawQueue& queue : rawQueues_)
+        drain(queue.lines, queue.path,
+              [&](const QByteArray& line, QString& error) { return writeRaw(queue, line, error); });
     // The run under way keeps its file; an ended run's queue goes once it is written.
     std::erase_if(dataQueues_,
                   [this](const DataQueue& queue) { return queue.rows.empty() && queue.log_file != runFile_; });
