@@ -26,7 +26,8 @@ Client& sharedClient()
         return Language::instance().loaded();
     }();
     (void)ready;
-    return Client::instance();
+    static Client client;
+    return client;
 }
 
 nimbo::sim::Simulator& tcpSimulator()

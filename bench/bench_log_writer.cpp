@@ -36,7 +36,7 @@ MeasurementSnapshot realSnapshot()
         std::fprintf(stderr, "cannot start the simulator: %s\n", error.c_str());
         return {};
     }
-    Client& client = Client::instance();
+    Client client;
     client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
     client.getData();
     MeasurementSnapshot snapshot = client.provideData();

@@ -58,7 +58,7 @@ int main(int argc, char** argv)
             window.client.connect_tcp(host, port);
             window.connectionFrame->login_OK = true;
             window.connectionFrame->com_port_thread->stop();
-            if (!window.client.connected) {
+            if (!window.client.connected()) {
                 mark("cannot connect");
                 app.exit(1);
                 return;

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simulator: %s\n", error.c_str());
         return 1;
     }
-    Client& client = Client::instance();
+    Client client;
     ConnectionFrame frame(client);
     std::vector<double> firstValue, close;
     for (int run = 0; run < runs; ++run) {

@@ -75,9 +75,9 @@ int main(int argc, char** argv)
     nimbo::sim::Simulator sim(options);
     if (!sim.start())
         return 1;
-    Client& client = Client::instance();
+    Client client;
     client.connect_tcp("127.0.0.1", QString::number(sim.tcpPort()));
-    if (!client.connected)
+    if (!client.connected())
         return 1;
 
     StampingProvider provider(client);
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     std::printf("provider cycles: %zu, snapshots delivered: %d\n", provider.stamps.size(), provided);
     std::printf("consecutive provider stamps not one second apart: %d\n", notOneSecond);
     std::printf("downloader cycles: %zu over %.3f s (expected %ld), stale polls now %d\n", starts.size(), span,
-                expected, client.stale_counter.load());
+                expected, client.stale_counter());
     std::printf("after the 2.6 s stall of cycle %d, cycle %d ran at %.3f s (grid %d s)\n", stalledCycle,
                 stalledCycle + 3, catchUpEnd, stalledCycle + 3);
     std::printf("worst lateness of an on-grid downloader cycle: %.1f ms\n", worstLateness * 1000);

@@ -84,12 +84,12 @@ bool connect(Client& client, const PollOptions& options)
 {
     const LinkArguments& link = options.link;
     if (link.useTcp()) {
-        client.unit = link.unit();
+        client.set_unit(link.unit());
         client.connect_tcp(link.host(), link.tcpPort());
     } else {
         client.connect(link.unit(), link.device());
     }
-    if (!client.connected) {
+    if (!client.connected()) {
         std::cerr << "nimbo-cli: cannot connect to " << where(options).toStdString() << '\n';
         return false;
     }

@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     }
     language.current_language = 1;  // English messages and log headers
 
-    Client& client = Client::instance();
+    Client client;
     client.set_validation_running(connection.validation);
     if (!cli::connect(client, connection))
         return 1;

@@ -117,7 +117,7 @@ QPalette NimboGUI::setup_color(int distributor)
 NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations durations)
     : langua(Language::instance(distributor)), logos(Logos::instance(distributor)),
       settings(std::make_unique<QSettings>(settingsOrganisation(distributor), settingsApplication(distributor))),
-      client(Client::instance()), distributor_(distributor), durations_(durations)
+      ownedClient_(std::make_unique<Client>()), client(*ownedClient_), distributor_(distributor), durations_(durations)
 {
     readLanguageAndConnectionType();
 
@@ -271,10 +271,14 @@ NimboGUI::~NimboGUI()
     // A window destroyed without being closed still ends the session with the link open, so the
     // login registers are cleared.
     if (connectionFrame
-        && (connectionFrame->login_OK || connectionFrame->session().attemptRunning() || client.connected))
+        && (connectionFrame->login_OK || connectionFrame->session().attemptRunning() || client.connected()))
         connectionFrame->logout();
     if (redirector_)
         redirector_->uninstall();
+    // The pages, the panel and the identity watch hold the client, which goes with the members,
+    // before QWidget's destructor would delete them.
+    delete check_ID_;
+    delete takeCentralWidget();
 }
 
 void NimboGUI::readLanguageAndConnectionType()

@@ -87,6 +87,12 @@ public:
     const Logos& logos;
     std::unique_ptr<QSettings> settings;
     QTabWidget* tabs = nullptr;
+
+private:
+    // The window's sensor. Made after the language, whose hardware model names it keeps.
+    std::unique_ptr<Client> ownedClient_;
+
+public:
     Client& client;
     ConnectionFrame* connectionFrame = nullptr;
     LoginPage* loginpage = nullptr;

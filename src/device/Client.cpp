@@ -18,12 +18,6 @@ void printKey(const char* keyword) { custom_print(tr(keyword)); }
 
 }  // namespace
 
-Client& Client::instance()
-{
-    static Client client;
-    return client;
-}
-
 Client::Client() : hardwareModelNames_(Language::instance().translate(Defines::hardwareModels)) { }
 
 // ---------------------------------------------------------------------------------------------
@@ -31,8 +25,8 @@ Client::Client() : hardwareModelNames_(Language::instance().translate(Defines::h
 
 void Client::connect(int unitAddress, const QString& port, int baudrate)
 {
-    stale_counter = 0;
-    unit = unitAddress;
+    stale_counter_ = 0;
+    unit_ = unitAddress;
     {
         std::lock_guard<std::mutex> guard(connection_lock);
         port_ = port;
@@ -63,7 +57,7 @@ void Client::connect_tcp(const QString& address, const QString& port, int /*baud
 {
     // A count left over from an earlier connection would log the next login out at its first
     // incomplete poll.
-    stale_counter = 0;
+    stale_counter_ = 0;
     {
         std::lock_guard<std::mutex> bus(lock);
         tcp_link_ = true;
@@ -74,7 +68,7 @@ void Client::connect_tcp(const QString& address, const QString& port, int /*baud
 
 void Client::disconnect()
 {
-    if (!connected)
+    if (!connected_)
         return;
     std::lock_guard<std::mutex> bus(lock);
     transport_.close();
@@ -85,7 +79,7 @@ void Client::set_connected(bool value)
 {
     {
         std::lock_guard<std::mutex> guard(connection_wait_lock);
-        connected = value;
+        connected_ = value;
     }
     connection_changed.notify_all();
 }
@@ -94,22 +88,16 @@ bool Client::wait_until_connected(std::stop_token stop)
 {
     std::unique_lock<std::mutex> guard(connection_wait_lock);
     ++connection_waiters_;
-    const bool connectedNow = connection_changed.wait(guard, stop, [this] { return connected.load(); });
+    const bool connectedNow = connection_changed.wait(guard, stop, [this] { return connected_.load(); });
     --connection_waiters_;
     return connectedNow;
-}
-
-int Client::connection_waiters() const
-{
-    std::lock_guard<std::mutex> guard(connection_wait_lock);
-    return connection_waiters_;
 }
 
 void Client::forget_device()
 {
     // Another device may answer on the new connection: its settings are read afresh and only a
     // password result decoded from it may count.
-    settings_refreshed = false;
+    settings_refreshed_ = false;
     {
         std::lock_guard<std::mutex> guard(settings_lock);
         settings_list.reset();
@@ -156,7 +144,7 @@ Client::Probe Client::probe_address(int address)
     try {
         // One transaction per hold of the bus.
         std::lock_guard<std::mutex> bus(lock);
-        if (!connected) {
+        if (!connected_) {
             probe.outcome = ProbeOutcome::ConnectionLost;
             return probe;
         }
@@ -180,13 +168,13 @@ Client::PasswordWrite Client::write_login_passwords(const PasswordRegisters& lev
     PasswordWrite result;
     const auto write = [this](int address, const PasswordRegisters& registers) {
         try {
-            return !transport_.writeRegisters(unit, address, registers).isError();
+            return !transport_.writeRegisters(unit_, address, registers).isError();
         } catch (const std::exception&) {
             return false;
         }
     };
     std::lock_guard<std::mutex> bus(lock);
-    if (connected) {
+    if (connected_) {
         result.levelFailed = !write(RegisterMap::levelPassword, level);
         result.interfaceFailed = !write(RegisterMap::interfacePassword, interface);
     } else {
@@ -201,10 +189,10 @@ bool Client::clear_login_passwords()
 {
     static constexpr std::array<uint16_t, RegisterMap::loginPasswordCount> zeros{};
     std::lock_guard<std::mutex> bus(lock);
-    if (!connected)
+    if (!connected_)
         return false;
     try {
-        return !transport_.writeRegisters(unit, RegisterMap::interfacePassword, zeros).isError();
+        return !transport_.writeRegisters(unit_, RegisterMap::interfacePassword, zeros).isError();
     } catch (const std::exception&) {
         return false;
     }
@@ -266,25 +254,25 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
 {
     // At an address still being searched a poll finds nothing, and its time-outs would hold the
     // bus against the probes.
-    if (!connected || polling_paused_)
-        return stale_counter;
+    if (!connected_ || polling_paused_)
+        return stale_counter_;
     std::lock_guard<std::mutex> bus(lock);
     // A logout may have closed the connection while this poll waited for the bus.
-    if (!connected)
-        return stale_counter;
+    if (!connected_)
+        return stale_counter_;
     try {
         RegisterImage image{};
         bool complete = true;
         for (size_t block = 0; block < 3; ++block) {
             // Every block is asked for even after a failed one; ConnectionError leaves from here.
             const std::span<uint16_t> destination(image.data() + block * 100, 100);
-            if (transport_.readInputRegisters(unit, int(block * 100), destination).isError())
+            if (transport_.readInputRegisters(unit_, int(block * 100), destination).isError())
                 complete = false;
         }
         if (!complete) {
             // A device found during the attempt has not had a whole second to answer yet.
             if (!login_attempt_running_)
-                ++stale_counter;
+                ++stale_counter_;
             // "The last complete values are kept" only when there are such values.
             bool anyComplete = false;
             {
@@ -292,13 +280,13 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
                 anyComplete = !buffer_data.DataDict.empty();
             }
             printKey(anyComplete ? "WarnStaleData" : "WarnNoCompleteData");
-            return stale_counter;
+            return stale_counter_;
         }
-        stale_counter = 0;
+        stale_counter_ = 0;
 
         const Language& language = Language::instance();
         DecodeContext context;
-        context.settingsRefreshed = settings_refreshed;
+        context.settingsRefreshed = settings_refreshed_;
         context.hardwareModelNames = hardwareModelNames_;
         // The texts are translated when the language changes rather than on every poll, and the
         // result's maps are refilled in place.
@@ -319,8 +307,10 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         }
         if (result.serialNumber)
             set_Nimbo_serial_number(*result.serialNumber);
-        if (result.hardwareKeyword)
-            Language::instance().setHardwareName(*result.hardwareKeyword);
+        if (result.hardwareKeyword) {
+            std::lock_guard<std::mutex> guard(device_ids_lock);
+            hardware_name_ = *result.hardwareKeyword;
+        }
         if (result.passwordResult)
             set_Nimbo_password_result(result.passwordResult);
         if (result.flags) {
@@ -338,7 +328,7 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         if (result.settings) {
             std::lock_guard<std::mutex> guard(settings_lock);
             settings_list = std::move(result.settings);
-            settings_refreshed = true;
+            settings_refreshed_ = true;
         }
         if (result.snapshot && !result.snapshot->DataDict.empty() && !result.snapshot->ParamDict.empty()) {
             // Maps once handed out are never written again: readers' copies share their entries,
@@ -353,7 +343,7 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
     } catch (const std::exception& error) {
         custom_print(QString::fromUtf8(error.what()));
     }
-    return stale_counter;
+    return stale_counter_;
 }
 
 MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime)
@@ -423,6 +413,12 @@ void Client::set_log_size_limit(qint64 bytes)
 {
     std::lock_guard<std::mutex> writer(log_writer_lock);
     logWriter_.set_size_limit(bytes);
+}
+
+QString Client::hardware_name() const
+{
+    std::lock_guard<std::mutex> guard(device_ids_lock);
+    return hardware_name_;
 }
 
 QString Client::get_tc_id() const

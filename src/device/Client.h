@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -79,8 +78,9 @@ struct InputsStaging {
     double ExtH2Den = 0;
 };
 
-// The one device client: connection and bus lock, login state, the latest measurement snapshot,
-// configuration staging, logging and boost state.
+// The client of one sensor: connection and bus lock, login state, the latest measurement
+// snapshot, configuration staging, logging and boost state. One object per sensor; several may
+// live in one process, each with its own link.
 //
 // Lock order: `lock` (the bus) first, then at most one field lock; a field lock is never held
 // while another lock is taken, and no path takes `lock` while holding a field lock.
@@ -89,7 +89,8 @@ class Client {
 public:
     using PasswordRegisters = std::array<uint16_t, 3>;
 
-    static Client& instance();
+    // Translates the hardware model names in the language current at creation.
+    Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
@@ -99,16 +100,17 @@ public:
     void connect_tcp(const QString& address, const QString& port, int baudrate = 19200);
     void disconnect();
 
-    // Written through set_connected only, so the polling threads waiting for a connection wake.
-    std::atomic<bool> connected{false};
-    std::atomic<int> unit{18};
-    std::atomic<int> authorization_level{111};
+    bool connected() const { return connected_; }
+    // The Modbus address requests go to.
+    int unit() const { return unit_; }
+    void set_unit(int address) { unit_ = address; }
+    // The level the device granted at the last login; 111 while nobody is logged in.
+    int authorization_level() const { return authorization_level_; }
+    void set_authorization_level(int level) { authorization_level_ = level; }
 
     // Blocks until the client is connected (true) or `stop` is requested (false): the polling
     // threads sleep here rather than waking each second with nothing to poll.
     bool wait_until_connected(std::stop_token stop);
-    // How many threads wait in wait_until_connected now: lets a test see the threads asleep.
-    int connection_waiters() const;
 
     QString get_port() const;
     int get_baudrate() const { return baudrate_.load(); }
@@ -188,13 +190,16 @@ public:
     // Lowers the log files' size limit; for tests and the soak build only.
     void set_log_size_limit(qint64 bytes);
 
-    std::atomic<int> stale_counter{0};
-    std::atomic<bool> settings_refreshed{false};
-    std::atomic<bool> reset_graph{false};
-    std::atomic<bool> CO2Zeroed{false};
-    std::atomic<bool> CO2Spanned{false};
-    std::atomic<bool> CH4Zeroed{false};
-    std::atomic<bool> CH4Spanned{false};
+    // Incomplete polls in a row since the last complete one.
+    int stale_counter() const { return stale_counter_; }
+    // The graph starts afresh at the next snapshot (after a configuration that changes its values).
+    void request_graph_reset() { reset_graph_ = true; }
+    bool graph_reset_requested() const { return reset_graph_; }
+    // True once per request: the graph's side.
+    bool take_graph_reset() { return reset_graph_.exchange(false); }
+    // The hardware model the device reports, as a keyword of Defines::hardwareModels ("Mix00"
+    // until a poll has read it).
+    QString hardware_name() const;
 
     QString get_tc_id() const;
     QString get_Nimbo_board_ID_str() const;
@@ -244,6 +249,8 @@ public:
     // does not count.
     enum class CalibrationFlag { CO2Zeroed, CO2Spanned, CH4Zeroed, CH4Spanned };
     bool calibration_done(CalibrationFlag flag) const;
+    // The flag as the device reported it at the latest poll or read.
+    bool calibration_flag(CalibrationFlag flag) const { return calibrationFlag(flag); }
 
     // --- Boost ---------------------------------------------------------------------------------
     static constexpr std::chrono::seconds boost_duration{300};
@@ -281,15 +288,13 @@ public:
     // The next apply does not write this value, whatever is staged for it.
     void leave_out(ConfigField field);
 
-    // The analog-test button of the calibration panel; kept, never used here.
-    void attachDACButton(QObject* button) { dac_button_ = button; }
-    QObject* DACButton() const { return dac_button_; }
-
     ConfigStaging get_apply_dict() const { return apply_dict; }
     InputsStaging get_applyInputs_dict() const { return applyInputs_dict; }
 
 private:
-    Client();
+    // Tests reach the state a device would take minutes to produce (a long run of stale polls).
+    friend class ClientTestAccess;
+
     // Forgets what the decoder took from the device of the previous connection.
     void forget_device();
     void set_connected(bool value);
@@ -307,7 +312,7 @@ private:
     // Opens the password window, makes the writes in order, stopping at the first refused one, and
     // closes the window, also after a failed open. Returns the first refusal and prints it (`openError`:
     // the command's own text for a window that did not open). Callers hold `lock`.
-    std::optional<WriteFailure> protectedWrite(const std::vector<ProtectedStep>& steps, const char* openError);
+    std::optional<WriteFailure> withPasswordWindow(const std::vector<ProtectedStep>& steps, const char* openError);
     CommandResult zeroCommand(uint16_t code, CalibrationFlag flag, const char* confirmation);
     CommandResult spanCommand(double pMolePercent, uint16_t code, CalibrationFlag flag, const char* confirmation);
     // After a zero or span command: forgets earlier sightings of the flag clear and reads it once.
@@ -333,8 +338,20 @@ private:
 
     // Field locks, each guarding the fields listed after it.
     mutable std::mutex connection_lock;       // port_
-    mutable std::mutex connection_wait_lock;  // orders `connected` changes with the waits; connection_waiters_
-    int connection_waiters_ = 0;
+    mutable std::mutex connection_wait_lock;  // orders `connected_` changes with the waits; connection_waiters_
+    int connection_waiters_ = 0;              // threads inside wait_until_connected
+    // Written through set_connected only, so the polling threads waiting for a connection wake.
+    std::atomic<bool> connected_{false};
+    std::atomic<int> unit_{18};
+    std::atomic<int> authorization_level_{111};
+    std::atomic<int> stale_counter_{0};
+    std::atomic<bool> settings_refreshed_{false};
+    std::atomic<bool> reset_graph_{false};
+    // The device's calibration flags at the latest poll.
+    std::atomic<bool> CO2Zeroed{false};
+    std::atomic<bool> CO2Spanned{false};
+    std::atomic<bool> CH4Zeroed{false};
+    std::atomic<bool> CH4Spanned{false};
     std::condition_variable_any connection_changed;
     QString port_;
     std::atomic<int> baudrate_{19200};
@@ -365,10 +382,11 @@ private:
     bool comma_period = true;
     mutable std::mutex log_granularity_lock;  // granularity
     int granularity = 1;
-    mutable std::mutex device_ids_lock;  // tc_id, Nimbo_board_ID_str, inputs_list
+    mutable std::mutex device_ids_lock;  // tc_id, Nimbo_board_ID_str, inputs_list, hardware_name_
     QString tc_id;
     QString Nimbo_board_ID_str = "0";
     std::optional<std::array<double, 3>> inputs_list;
+    QString hardware_name_ = QStringLiteral("Mix00");
 
     // The log writer: ticked by the provider thread, flushed by the GUI at a logout or the close.
     // Taken with no other lock of the client held; under it only the logging settings' field
@@ -383,7 +401,6 @@ private:
     // Staging belongs to the GUI thread, the only caller of setters and commands.
     ConfigStaging apply_dict;
     InputsStaging applyInputs_dict;
-    QPointer<QObject> dac_button_;                    // GUI thread only
     std::optional<WriteFailure> last_write_failure_;  // GUI thread only
     // Per CalibrationFlag: seen clear since its latest command. Written under `lock`.
     std::array<std::atomic<bool>, 4> calibration_clear_seen_{};

@@ -17,15 +17,15 @@ QString tr(const char* keyword) { return Language::instance().translate(QString:
 
 CommandResult Client::boost()
 {
-    if (!connected || get_sensor_boosting()) {
+    if (!connected_ || get_sensor_boosting()) {
         // The text names both reasons.
         custom_print(tr("WarnAlreadyBoosting"));
-        return connected ? CommandResult::AlreadyRunning : CommandResult::NotConnected;
+        return connected_ ? CommandResult::AlreadyRunning : CommandResult::NotConnected;
     }
     std::lock_guard<std::mutex> bus(lock);
     // The command is refused too when the window did not open: then the sensor does not boost and
     // the label must not count down a boost that never began.
-    const auto failure = protectedWrite({{RegisterMap::boost, {1}}}, "ErrWriteBoost");
+    const auto failure = withPasswordWindow({{RegisterMap::boost, {1}}}, "ErrWriteBoost");
     if (failure) {
         if (failure->stage == WriteFailure::Stage::Write)
             custom_print(tr("ErrWriteBoost"));

@@ -61,7 +61,7 @@ FlagSource flagSource(Client::CalibrationFlag flag)
 
 TransportResponse Client::write(int address, std::span<const uint16_t> values)
 {
-    return transport_.writeRegisters(unit, address, values);
+    return transport_.writeRegisters(unit_, address, values);
 }
 
 TransportResponse Client::openWindow()
@@ -72,7 +72,7 @@ TransportResponse Client::openWindow()
 
 TransportResponse Client::closeWindow() { return write(RegisterMap::passwordWindow, closedWindow); }
 
-std::optional<WriteFailure> Client::protectedWrite(const std::vector<ProtectedStep>& steps, const char* openError)
+std::optional<WriteFailure> Client::withPasswordWindow(const std::vector<ProtectedStep>& steps, const char* openError)
 {
     std::optional<WriteFailure> failure;
     const auto accepted = [&failure](const TransportResponse& response, WriteFailure::Stage stage, int address) {
@@ -107,7 +107,7 @@ std::optional<WriteFailure> Client::protectedWrite(const std::vector<ProtectedSt
 CommandResult Client::setTime(const QDateTime& time_to_set)
 {
     last_write_failure_.reset();
-    if (!connected) {
+    if (!connected_) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
@@ -120,7 +120,7 @@ CommandResult Client::setTime(const QDateTime& time_to_set)
     std::lock_guard<std::mutex> bus(lock);
     const std::vector<uint16_t> clock{uint16_t(date.year()), uint16_t(date.month()),  uint16_t(date.day()),
                                       uint16_t(time.hour()), uint16_t(time.minute()), uint16_t(time.second())};
-    const auto failure = protectedWrite({{RegisterMap::clock, clock}}, "ErrWriteTimeDate");
+    const auto failure = withPasswordWindow({{RegisterMap::clock, clock}}, "ErrWriteTimeDate");
     if (failure && failure->stage == WriteFailure::Stage::Write)
         printKey("ErrWriteTimeDate");
     return failure ? CommandResult::Rejected : CommandResult::Sent;
@@ -146,7 +146,7 @@ void Client::watchCalibration(CalibrationFlag flag)
 {
     // The device clears the flag when a run begins; seen clear now, it is this run's when it rises.
     const FlagSource source = flagSource(flag);
-    const TransportResponse response = transport_.readInputRegisters(unit, source.address, 1);
+    const TransportResponse response = transport_.readInputRegisters(unit_, source.address, 1);
     calibration_clear_seen_[size_t(flag)] =
         !response.isError() && !response.registers.empty() && !(response.registers.front() & source.mask);
 }
@@ -167,13 +167,13 @@ bool Client::calibration_done(CalibrationFlag flag) const
 CommandResult Client::zeroCommand(uint16_t code, CalibrationFlag flag, const char* confirmation)
 {
     last_write_failure_.reset();
-    if (!connected) {
+    if (!connected_) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
     std::lock_guard<std::mutex> bus(lock);
     calibration_clear_seen_[size_t(flag)] = false;
-    if (protectedWrite({{RegisterMap::sensorCommand, {code}}}, "ErrWriteCommand"))
+    if (withPasswordWindow({{RegisterMap::sensorCommand, {code}}}, "ErrWriteCommand"))
         return CommandResult::Rejected;
     if (confirmation)
         custom_print(confirmation);
@@ -184,7 +184,7 @@ CommandResult Client::zeroCommand(uint16_t code, CalibrationFlag flag, const cha
 CommandResult Client::spanCommand(double pMolePercent, uint16_t code, CalibrationFlag flag, const char* confirmation)
 {
     last_write_failure_.reset();
-    if (!connected) {
+    if (!connected_) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
@@ -193,13 +193,13 @@ CommandResult Client::spanCommand(double pMolePercent, uint16_t code, Calibratio
     calibration_clear_seen_[size_t(flag)] = false;
     const auto gas = holdingReal(pMolePercent);
     if (!gas) {
-        protectedWrite({}, nullptr);
+        withPasswordWindow({}, nullptr);
         return CommandResult::EncodingFailed;
     }
-    if (protectedWrite({{RegisterMap::spanGas, *gas},
-                        {RegisterMap::spanGas, *gas, spanSettle},
-                        {RegisterMap::sensorCommand, {code}, spanSettle}},
-                       "ErrWriteCommand"))
+    if (withPasswordWindow({{RegisterMap::spanGas, *gas},
+                            {RegisterMap::spanGas, *gas, spanSettle},
+                            {RegisterMap::sensorCommand, {code}, spanSettle}},
+                           "ErrWriteCommand"))
         return CommandResult::Rejected;
     if (confirmation)
         custom_print(confirmation);
@@ -316,7 +316,7 @@ CommandResult Client::apply_config()
         apply_dict.system_serial_supplied = false;
         apply_dict.left_out = 0;
     });
-    if (!connected) {
+    if (!connected_) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
@@ -335,12 +335,12 @@ CommandResult Client::apply_config()
         steps.push_back({address, words});
     }
     std::lock_guard<std::mutex> bus(lock);
-    return protectedWrite(steps, "ErrWriteConfig") ? CommandResult::Rejected : CommandResult::Sent;
+    return withPasswordWindow(steps, "ErrWriteConfig") ? CommandResult::Rejected : CommandResult::Sent;
 }
 
 CommandResult Client::apply_inputs()
 {
-    if (!connected)
+    if (!connected_)
         return CommandResult::NotConnected;
     // The external inputs are not protected by the password window.
     std::lock_guard<std::mutex> bus(lock);
@@ -364,7 +364,7 @@ CommandResult Client::apply_inputs()
 CommandResult Client::set_DAC_calibration(int min_DAC, int max_DAC)
 {
     last_write_failure_.reset();
-    if (!connected) {
+    if (!connected_) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
@@ -372,15 +372,15 @@ CommandResult Client::set_DAC_calibration(int min_DAC, int max_DAC)
     if (!fitsRegister(min_DAC) || !fitsRegister(max_DAC))
         return CommandResult::EncodingFailed;
     std::lock_guard<std::mutex> bus(lock);
-    const auto failure = protectedWrite({{RegisterMap::dacCalibration, {uint16_t(min_DAC), uint16_t(max_DAC)}}},
-                                        "ErrWriteDACCalibration");
+    const auto failure = withPasswordWindow({{RegisterMap::dacCalibration, {uint16_t(min_DAC), uint16_t(max_DAC)}}},
+                                            "ErrWriteDACCalibration");
     return failure ? CommandResult::Rejected : CommandResult::Sent;
 }
 
 CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
 {
     last_write_failure_.reset();
-    if (!connected) {
+    if (!connected_) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
     }
@@ -389,8 +389,8 @@ CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
         return CommandResult::EncodingFailed;
     std::lock_guard<std::mutex> bus(lock);
     const uint16_t flag = enable ? 1 : 0;
-    if (protectedWrite({{RegisterMap::dacTestEnable, {flag}}, {RegisterMap::dacTestCode, {uint16_t(code_DAC)}}},
-                       "ErrWriteDACOverwrite"))
+    if (withPasswordWindow({{RegisterMap::dacTestEnable, {flag}}, {RegisterMap::dacTestCode, {uint16_t(code_DAC)}}},
+                           "ErrWriteDACOverwrite"))
         return CommandResult::Rejected;
     // Said only once the device took it: a refused start must not read as a running test.
     printKey(enable ? "InfoStartAnalogTest" : "InfoStoppedAnalogTest");
@@ -400,10 +400,11 @@ CommandResult Client::set_DAC_test_code(int code_DAC, bool enable)
 CommandResult Client::set_validation_output(bool on)
 {
     last_write_failure_.reset();
-    if (!connected)
+    if (!connected_)
         return CommandResult::NotConnected;
     std::lock_guard<std::mutex> bus(lock);
-    const auto failure = protectedWrite({{RegisterMap::validationOutput, {uint16_t(on ? 1 : 0)}}}, "ErrWriteCommand");
+    const auto failure =
+        withPasswordWindow({{RegisterMap::validationOutput, {uint16_t(on ? 1 : 0)}}}, "ErrWriteCommand");
     return failure ? CommandResult::Rejected : CommandResult::Sent;
 }
 

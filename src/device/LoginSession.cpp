@@ -86,10 +86,10 @@ void LoginSession::start(const Request& request)
     client_.set_polling_paused(true);
 
     const bool tcp = request.type == LinkType::Tcp;
-    const int unit = tcp ? client_.unit.load() : request.unit;
+    const int unit = tcp ? client_.unit() : request.unit;
     if (!Client::unit_usable(unit, tcp)) {
         Outcome outcome;
-        outcome.level = client_.authorization_level;
+        outcome.level = client_.authorization_level();
         outcome.message = translated("ErrModbusAddressLink", {QString::number(unit)});
         finish(outcome);
         return;
@@ -100,7 +100,7 @@ void LoginSession::start(const Request& request)
         target_ = target;
         client_.disconnect();
     }
-    if (client_.connected) {
+    if (client_.connected()) {
         connected(true);
         return;
     }
@@ -114,7 +114,7 @@ void LoginSession::start(const Request& request)
         connected(false);
         return;
     }
-    afterWait(durations_.connectWait, [this] { connected(client_.connected); });
+    afterWait(durations_.connectWait, [this] { connected(client_.connected()); });
 }
 
 void LoginSession::connected(bool open)
@@ -124,7 +124,7 @@ void LoginSession::connected(bool open)
         return;
     }
     Outcome outcome;
-    outcome.level = client_.authorization_level;
+    outcome.level = client_.authorization_level();
     outcome.message = translated(request_.type == LinkType::Serial ? "ErrModbusFail" : "ErrTCPFail");
     finish(outcome);
 }
@@ -177,7 +177,7 @@ void LoginSession::searchEnded(int address, bool connectionLost)
     client_.set_polling_paused(false);
     if (address == -1) {
         Outcome outcome;
-        outcome.level = client_.authorization_level;
+        outcome.level = client_.authorization_level();
         const bool serial = request_.type == LinkType::Serial;
         if (connectionLost) {
             // Not every address was asked: say what happened instead.
@@ -190,7 +190,7 @@ void LoginSession::searchEnded(int address, bool connectionLost)
         finish(outcome);
         return;
     }
-    client_.unit = address;
+    client_.set_unit(address);
     emit addressFound(address);
     checkPasswords();
 }
@@ -205,7 +205,7 @@ void LoginSession::checkPasswords()
     if (wrongLength(interfacePassword) || wrongLength(levelPassword)) {
         Outcome outcome;
         outcome.level = 111;
-        client_.authorization_level = 111;
+        client_.set_authorization_level(111);
         outcome.message =
             translated(wrongLength(interfacePassword) ? "ErrPass" : "ErrLevelPass", {Nimbo_serial_number_});
         finish(outcome);
@@ -218,7 +218,7 @@ void LoginSession::checkPasswords()
 
     state_ = State::Checking;
     emit checkingStarted();
-    if (client_.connected) {
+    if (client_.connected()) {
         passwordsWritten_ = true;
         const Client::PasswordWrite written = client_.write_login_passwords(levelRegisters, interfaceRegisters);
         if (written.levelFailed)
@@ -233,7 +233,7 @@ void LoginSession::judge()
 {
     const std::optional<int> result = client_.get_Nimbo_password_result();
     const int level = levelForResult(result);
-    client_.authorization_level = level;
+    client_.set_authorization_level(level);
     Outcome outcome;
     outcome.level = level;
     if (level <= 5) {
@@ -247,6 +247,8 @@ void LoginSession::judge()
         Nimbo_serial_number_ = outcome.serialNumber;
         // Only a snapshot of this connection's device is held (a new connection forgets the last).
         outcome.settings = client_.get_settings_list();
+        // The texts shown from now on name this device's hardware (its model list, for one).
+        Language::instance().setHardwareName(client_.hardware_name());
     } else {
         if (level == 333)
             custom_print(
@@ -264,7 +266,7 @@ void LoginSession::clearPasswordRegisters()
     if (!passwordsWritten_)
         return;
     passwordsWritten_ = false;
-    if (!client_.connected)
+    if (!client_.connected())
         return;
     if (!client_.clear_login_passwords())
         custom_print(translated("ErrResetRegister"));

@@ -15,7 +15,7 @@ QString text(const char* keyword, const QStringList& values = {})
 }  // namespace
 
 ModbusAddressThread::ModbusAddressThread(Client& client_, QObject* parent)
-    : QObject(parent), client(client_), user_address(client_.unit), tcp(client_.tcp_link())
+    : QObject(parent), client(client_), user_address(client_.unit()), tcp(client_.tcp_link())
 { }
 
 ModbusAddressThread::~ModbusAddressThread()

@@ -61,7 +61,6 @@ AnalogCalib::AnalogCalib(Client& client, QWidget* parent, std::chrono::milliseco
     geometry();
     control();
     appearance();
-    client_.attachDACButton(overrideDACButton);
 }
 
 void AnalogCalib::geometry()
@@ -198,7 +197,7 @@ void AnalogCalib::on_TestButton_clicked()
 
 void AnalogCalib::on_overrideButton_clicked()
 {
-    if (!client_.connected) {
+    if (!client_.connected()) {
         // Nothing can reach the device: the panel stops showing a test it can no longer control.
         override_DAC = true;
         showTestState();
@@ -221,7 +220,7 @@ void AnalogCalib::on_overrideButton_clicked()
     // Stopping must not fail on the field: an unusable text stops with the code driven.
     const auto value = digitsValue(test_DAC->lineEdit->text());
     const int code = value && inRange(*value) ? int(*value) : drivenCode_.value_or(0);
-    if (sendTestCode(code, false) || !client_.connected)
+    if (sendTestCode(code, false) || !client_.connected())
         override_DAC = true;  // stopped, or the link is gone and with it the panel's control
     else
         print("ErrAnalogTestNotStopped");
@@ -241,7 +240,7 @@ bool AnalogCalib::sendTestCode(int code, bool enable)
 
 void AnalogCalib::stop_for_close()
 {
-    if (override_DAC || !client_.connected)
+    if (override_DAC || !client_.connected())
         return;
     if (sendTestCode(drivenCode_.value_or(0), false))
         override_DAC = true;

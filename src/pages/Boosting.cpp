@@ -74,7 +74,7 @@ void Boosting::setReady()
 
 void Boosting::on_boostButton_clicked()
 {
-    if (!client_.connected) {
+    if (!client_.connected()) {
         // Nothing runs that would enable it again, so the button is not locked at all.
         custom_print(translated("ConnectFirstText"));
         return;

@@ -121,7 +121,7 @@ void InputPage::on_applyButton_clicked()
         return;
     }
     // Nor may a press that could not write anything.
-    if (!client.connected) {
+    if (!client.connected()) {
         custom_print(langua.translate("ConnectFirstText"));
         return;
     }

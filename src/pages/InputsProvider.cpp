@@ -16,7 +16,7 @@ void InputsProvider::run()
 
 void InputsProvider::provideInputs()
 {
-    if (!client.connected)
+    if (!client.connected())
         return;
     emit data_provided(client.get_inputs_list());
 }

@@ -490,7 +490,7 @@ void OutputNumerical::graph_step(const SnapshotMap& DataDict, const SnapshotMap&
     if (std::isfinite(y))
         series.append(GraphSeries::graphValue(position, y, unit_code, *plotMinValue, *plotMaxValue));
     // A selection change or an applied configuration starts the curve afresh.
-    if (client.reset_graph.exchange(false))
+    if (client.take_graph_reset())
         series.clear();
 
     // One replace per snapshot: the chart lays the curve out once.
@@ -523,7 +523,7 @@ void OutputNumerical::describe_plot()
 void OutputNumerical::outputSelectionChange()
 {
     plot->setTitle(outputDropDown->dropDown->currentText());
-    client.reset_graph = true;
+    client.request_graph_reset();
     plotMinValue.reset();
     plotMaxValue.reset();
     describe_plot();

@@ -36,7 +36,7 @@ void PollingThread::run_grid(Clock::time_point base)
 {
     Clock::time_point next = base;  // start of the next cycle on the grid
     while (running) {
-        if (!client.connected) {
+        if (!client.connected()) {
             // Nothing to poll: sleep until a connection rather than waking every period.
             if (!client.wait_until_connected(thread.stop_token()))
                 return;

@@ -755,7 +755,7 @@ void SetupFrame::on_applyButton_clicked()
     if (!leftOut.isEmpty())
         custom_print(translated("WarnFieldsLeftOut", {leftOut.join(", ")}));
     runCommands(writeTime);
-    client_.reset_graph = true;
+    client_.request_graph_reset();
 }
 
 bool SetupFrame::stageTime()

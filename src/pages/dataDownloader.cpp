@@ -15,7 +15,7 @@ void dataDownloader::run() { run_grid(Clock::now()); }
 
 void dataDownloader::getData(const GuiDateTime& GUI_datetime)
 {
-    if (!client.connected)
+    if (!client.connected())
         return;
     try {
         if (client.getData(GUI_datetime) > maxStalePolls)

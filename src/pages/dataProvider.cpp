@@ -16,7 +16,7 @@ void dataProvider::run()
 
 void dataProvider::provideData(const GuiDateTime& GUI_datetime)
 {
-    if (!client.connected)
+    if (!client.connected())
         return;
     MeasurementSnapshot data = client.provideData(GUI_datetime);
     if (!data.DataDict.empty())

@@ -211,7 +211,7 @@ void ConnectionFrame::startAttempt()
     std::optional<LoginSession::Request> request = serial ? serialRequest() : tcpRequest();
     if (!request) {
         LoginSession::Outcome refused;
-        refused.level = client.authorization_level;
+        refused.level = client.authorization_level();
         refused.message = NimboErrorMessageField->text();
         finishLogin(refused);
         return;
@@ -297,7 +297,7 @@ void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
         Nimbo_serial_number = outcome.serialNumber;
         if (outcome.settings)
             emit settingsSignal(*outcome.settings);
-        message = translated("InfoLogin", {Nimbo_serial_number, QString::number(client.authorization_level)});
+        message = translated("InfoLogin", {Nimbo_serial_number, QString::number(client.authorization_level())});
         setInputsEnabled(false);
         loginButton->setText(translated("Logout"));
         emit startCheckSignal(true);
@@ -309,7 +309,7 @@ void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
         emit startCheckSignal(false);
     }
     emit loginInfoSignal(message);
-    emit loginInfoSignalTabs(client.authorization_level, login_OK);
+    emit loginInfoSignalTabs(client.authorization_level(), login_OK);
     loginButton->setEnabled(true);
     loginButton->setStyleSheet(ButtonStyles::action());
 }
@@ -330,7 +330,7 @@ void ConnectionFrame::logout(const QString& reason)
     loginButton->setText(translated("Login"));
     login_OK = false;
     emit loginInfoSignal(reason.isEmpty() ? translated("InfoNotLogin") : reason);
-    emit loginInfoSignalTabs(client.authorization_level, false);
+    emit loginInfoSignalTabs(client.authorization_level(), false);
     emit startCheckSignal(false);
     loginButton->setEnabled(true);
     loginButton->setStyleSheet(ButtonStyles::action());
@@ -372,7 +372,7 @@ void ConnectionFrame::prefill(const LinkArguments& link)
     if (link.unitGiven() || link.type() != LinkArguments::Type::None) {
         unitTextBox->lineEdit->setText(QString::number(link.unit()));
         // A TCP login probes the client's address first, not the (hidden) address box.
-        client.unit = link.unit();
+        client.set_unit(link.unit());
     }
 }
 
@@ -402,7 +402,7 @@ void ConnectionFrame::restoreLinkFields(const LinkFields& fields)
     const int unit = LinkArguments::parseUnit(fields.modbusAddress);
     if (ModbusAddress::isDeviceAddress(unit)) {
         unitTextBox->lineEdit->setText(QString::number(unit));
-        client.unit = unit;
+        client.set_unit(unit);
     }
 }
 

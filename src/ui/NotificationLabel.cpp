@@ -8,6 +8,6 @@ NotificationLabel::NotificationLabel(const Client& client, const QString& /*text
 
 void NotificationLabel::setText(const QString& text)
 {
-    if (client.connected.load())
+    if (client.connected())
         QLabel::setText(text);
 }

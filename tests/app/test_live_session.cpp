@@ -2,6 +2,7 @@
 // polling threads, output page and identity watch, driven through the widgets a technician uses.
 #include "COMPortThread.h"
 #include "Client.h"
+#include "ClientTestAccess.h"
 #include "ConnectionFrame.h"
 #include "DropDownLabel.h"
 #include "Language.h"
@@ -52,11 +53,7 @@ private slots:
         sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
         QVERIFY2(sim, error.c_str());
     }
-    void cleanup()
-    {
-        sim->command("serial 1234567");
-        Client::instance().end_session();
-    }
+    void cleanup() { sim->command("serial 1234567"); }
 
     void tabsFollowTheGrantedLevel_data()
     {
@@ -90,7 +87,7 @@ private slots:
 
         window.connectionFrame->loginButton->click();  // logout
         QTRY_VERIFY(!window.tabs->isTabEnabled(1));
-        QVERIFY(!Client::instance().connected);
+        QVERIFY(!window.client.connected());
     }
 
     // The simulator as it starts is a fully equipped sensor: after a login the configuration form
@@ -127,7 +124,7 @@ private slots:
     void anotherDeviceBehindTheLinkLogsOut()
     {
         NimboGUI window(*qApp, 1, testDurations());
-        Client& client = Client::instance();
+        Client& client = window.client;
         login(window, "LEVEL3");
         QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(2), 10000);
         auto* serial = window.outputNumerical()->findChild<QLabel*>("paramValue_QuillonNimboSerialNumber");
@@ -140,12 +137,12 @@ private slots:
         for (int tab = 1; tab < 6; ++tab)
             QVERIFY(!window.tabs->isTabEnabled(tab));
         QVERIFY(!window.connectionFrame->login_OK);
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
         QCOMPARE(window.connectionFrame->loginButton->text(), text("Login"));
         QVERIFY(window.connectionFrame->GUIPasswordBox->isEnabled());
         QVERIFY(!client.get_is_logging());
         QVERIFY(!client.get_validation_running());
-        QVERIFY(!client.settings_refreshed);
+        QVERIFY(!ClientTestAccess::settings_refreshed(client));
         QCOMPARE(window.outputNumerical()->loginInfoLabel->text(), text("ErrWrongNimbo"));
         QVERIFY(window.connectionFrame->com_port_thread->watching());
 

@@ -58,7 +58,7 @@ int closeWithLockedStore(int argc, char** argv)
     configDir.redirect();
     auto window = std::make_unique<NimboGUI>(app, 1);
     window->show();
-    Client::instance().set_raw_passwords("abc123", "LEVEL0");  // as a level-0 login leaves them
+    window->client.set_raw_passwords("abc123", "LEVEL0");  // as a level-0 login leaves them
     QElapsedTimer clock;
     clock.start();
     window->close();
@@ -99,7 +99,6 @@ private slots:
         clearStore();
         Language::instance().current_language = 1;
         Language::instance().current_connection_type = 2;
-        Client::instance().unit = LinkArguments::defaultUnit;  // a restored link sets it
     }
 
     void palette_data()
@@ -333,7 +332,7 @@ private slots:
         QTEST(frame.tcpPortTextBox->lineEdit->text(), "port");
         QTEST(frame.PortsDropDownLabel->dropDown->currentText(), "device");
         QTEST(frame.unitTextBox->lineEdit->text(), "unit");
-        QTEST(QString::number(Client::instance().unit.load()), "unit");
+        QTEST(QString::number(window.client.unit()), "unit");
         QVERIFY(frame.GUIPasswordBox->lineEdit->text().isEmpty());
         QVERIFY(frame.levelPasswordBox->lineEdit->text().isEmpty());
     }
@@ -447,13 +446,13 @@ private slots:
         std::string error;
         auto sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
-        Client& client = Client::instance();
         SessionDurations durations = shortValidation();
         durations.validation.duration = 100000;  // outlasts the test
         NimboGUI window(*qApp, 1, durations);
+        Client& client = window.client;
         window.accept(3, true);
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
         client.set_Nimbo_password(testsupport::level5());
         const QString kept = configDir.filePath("kept.csv");
         client.set_log_file_name(kept);
@@ -473,7 +472,7 @@ private slots:
         QCOMPARE(client.get_log_granularity(), 60);
         QVERIFY(!client.get_log_format());
         QVERIFY(!client.get_validation_running());
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
         client.set_is_logging(false);
         client.set_log_format(true);
         client.set_log_granularity(1);
@@ -486,18 +485,18 @@ private slots:
         std::string error;
         auto sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
-        Client& client = Client::instance();
         NimboGUI window(*qApp, 1);
+        Client& client = window.client;
         window.accept(5, true);
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
         client.set_Nimbo_password(testsupport::level5());
         AnalogCalib* panel = window.menu()->setupFrame->analogCalib;
         panel->overrideDACButton->click();
         QCOMPARE(sim->holdingRegister(32), uint16_t(1));
         window.close();
         QCOMPARE(sim->holdingRegister(32), uint16_t(0));
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
     }
 
     // Every logout ends a validation run, with the link still open where it is: the device leaves
@@ -534,7 +533,7 @@ private slots:
         durations.validation.progressPeriod = 50ms;
         NimboGUI window(*qApp, 1, durations);
         window.show();
-        Client& client = Client::instance();
+        Client& client = window.client;
         const QString file = configDir.filePath(QString("validation %1.csv").arg(QTest::currentDataTag()));
         QFile::remove(file);
         const QString kept = configDir.filePath("kept.csv");
@@ -630,25 +629,24 @@ private slots:
         QCOMPARE(window.connectionFrame->NimboErrorMessageField->text(),
                  Language::instance().translate("ErrWrongNimbo"));
         QCOMPARE(window.connectionFrame->loginButton->text(), Language::instance().translate("Login"));
-        QVERIFY(!Client::instance().connected);
+        QVERIFY(!window.client.connected());
     }
 
     void rememberedPasswordsArriveWithoutHoldingTheWindow()
     {
         if (!storePasswords({"abc123", "LEVEL0"}))
             QSKIP("No Secret Service in this session; run the suite through scripts/with-keyring.sh");
-        Client::instance().set_raw_passwords("stale1", "stale2");
         NimboGUI window(*qApp, 1);
         QLineEdit* gui = window.connectionFrame->GUIPasswordBox->lineEdit;
         QLineEdit* level = window.connectionFrame->levelPasswordBox->lineEdit;
         // The window is there before the store has answered...
         QVERIFY(gui->text().isEmpty());
-        QCOMPARE(Client::instance().get_raw_passwords().gui, QString());
+        QCOMPARE(window.client.get_raw_passwords().gui, QString());
         // ...and its answer fills the boxes.
         QTRY_COMPARE_WITH_TIMEOUT(gui->text(), QString("abc123"), 30000);
         QCOMPARE(level->text(), QString("LEVEL0"));
-        QCOMPARE(Client::instance().get_raw_passwords().gui, QString("abc123"));
-        QCOMPARE(Client::instance().get_raw_passwords().level0, QString("LEVEL0"));
+        QCOMPARE(window.client.get_raw_passwords().gui, QString("abc123"));
+        QCOMPARE(window.client.get_raw_passwords().level0, QString("LEVEL0"));
         QVERIFY(storePasswords({}));
     }
 
@@ -671,7 +669,7 @@ private slots:
         QLineEdit* gui = window.connectionFrame->GUIPasswordBox->lineEdit;
         QLineEdit* level = window.connectionFrame->levelPasswordBox->lineEdit;
         QTest::keyClicks(gui, "typed1");
-        QTRY_COMPARE_WITH_TIMEOUT(Client::instance().get_raw_passwords().gui, QString("abc123"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.client.get_raw_passwords().gui, QString("abc123"), 30000);
         QCOMPARE(gui->text(), QString("typed1"));
         QVERIFY(level->text().isEmpty());
         QVERIFY(storePasswords({}));
@@ -685,8 +683,8 @@ private slots:
             SessionDurations durations;
             durations.credentialWriteBound = 30s;  // a busy machine must not lose the write here
             NimboGUI window(*qApp, 1, durations);
-            QTRY_COMPARE_WITH_TIMEOUT(Client::instance().get_raw_passwords().gui, QString("abc123"), 30000);
-            Client::instance().set_raw_passwords("newgui", "NEWLVL");  // a level-0 login
+            QTRY_COMPARE_WITH_TIMEOUT(window.client.get_raw_passwords().gui, QString("abc123"), 30000);
+            window.client.set_raw_passwords("newgui", "NEWLVL");  // a level-0 login
             window.close();
         }
         QSettings settings(configDir.filePath("after-close.ini"), QSettings::IniFormat);

@@ -82,11 +82,7 @@ private slots:
         sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
         QVERIFY2(sim, error.c_str());
     }
-    void cleanup()
-    {
-        Client::instance().end_session();
-        Language::instance().current_language = 1;
-    }
+    void cleanup() { Language::instance().current_language = 1; }
 
     void everyControlTakesTheMouse_data()
     {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 using namespace testsupport;
 using Writes = WriteList;  // address, values
@@ -56,7 +57,7 @@ class TestClientCommands : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<ConsoleCapture> console;
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
 
     Writes writes() const { return writeList(*sim); }
 
@@ -79,7 +80,7 @@ private slots:
         QVERIFY(writeLanguageTable(dir.path()));
         ImagePath::setPath(dir.path());
         QVERIFY(Language::instance().loaded());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
@@ -89,7 +90,7 @@ private slots:
     void init()
     {
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
         client->set_Nimbo_password(level5());
         stageDefaults();
         sim->clearWriteLog();

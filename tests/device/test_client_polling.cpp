@@ -1,3 +1,4 @@
+#include "ClientTestAccess.h"
 #include "ConnectionError.h"
 #include "Defines.h"
 #include "DeviceTestSupport.h"
@@ -5,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 using namespace testsupport;
 
@@ -13,12 +15,12 @@ class TestClientPolling : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<ConsoleCapture> console;
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
 
     void connectTcp()
     {
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
     }
 
 private slots:
@@ -26,7 +28,7 @@ private slots:
     {
         QVERIFY(writeLanguageTable(dir.path()));
         ImagePath::setPath(dir.path());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
@@ -38,11 +40,45 @@ private slots:
         client->disconnect();
         for (const char* line : {"exception 1 off", "release all", "silent off"})
             sim->command(line);
-        client->settings_refreshed = false;
+        ClientTestAccess::set_settings_refreshed(*client, false);
         client->set_validation_running(false);
     }
 
-    void singleInstance() { QCOMPARE(&Client::instance(), client); }
+    // One process, two sensors: each client polls its own link and keeps its own identity,
+    // hardware and staleness; closing one leaves the other polling.
+    void clientsOfTwoSensorsStayApart()
+    {
+        nimbo::sim::SimulatorOptions otherOptions;
+        otherOptions.serialNumber = 7654321;
+        otherOptions.hardwareModel = 2;
+        otherOptions.unit = 31;
+        std::string error;
+        const auto other = startTestSimulator(otherOptions, SimulatorPort::Ephemeral, &error);
+        QVERIFY2(other, error.c_str());
+        Client first;
+        Client second;
+        second.set_unit(31);
+        first.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
+        QVERIFY(first.connected());
+        second.connect_tcp("127.0.0.1", QString::number(other->tcpPort()));
+        QVERIFY(second.connected());
+
+        QCOMPARE(first.getData(), 0);
+        QCOMPARE(second.getData(), 0);
+        QCOMPARE(first.get_Nimbo_serial_number(), QString("1234567"));
+        QCOMPARE(second.get_Nimbo_serial_number(), QString("7654321"));
+        QCOMPARE(first.hardware_name(), QString("Mix00"));
+        QCOMPARE(second.hardware_name(), QString("Mix06"));
+        QCOMPARE(first.unit(), 18);
+
+        other->command("silent on");
+        QCOMPARE(second.getData(), 1);
+        QCOMPARE(first.getData(), 0);
+        QCOMPARE(first.stale_counter(), 0);
+        second.disconnect();
+        QVERIFY(first.connected());
+        QCOMPARE(first.getData(), 0);
+    }
 
     void beforeAnyPollThreeEmptyMaps()
     {
@@ -66,7 +102,7 @@ private slots:
         QCOMPARE(client->get_Nimbo_board_ID_str(), QString("987654321"));
         QCOMPARE(client->get_tc_id().size(), 24);
         QVERIFY(client->get_inputs_list().has_value());
-        QCOMPARE(Language::instance().hardwareName(), QString("Mix00"));
+        QCOMPARE(client->hardware_name(), QString("Mix00"));
     }
 
     // The next poll refills the maps it handed out before: a reader's copy must not change with them.
@@ -168,14 +204,14 @@ private slots:
         connectTcp();
         QVERIFY(sim->command("input 70 101"));
         QCOMPARE(client->getData(), 0);
-        QVERIFY(client->settings_refreshed);
+        QVERIFY(ClientTestAccess::settings_refreshed(*client));
         const auto first = client->get_settings_list();
         QVERIFY(first.has_value());
         QCOMPARE(first->Nimbo_modbus_addr, QString("18"));
         QVERIFY(sim->command("input 71 42"));
         QCOMPARE(client->getData(), 0);
         QCOMPARE(client->get_settings_list(), first);
-        client->settings_refreshed = false;  // what a logout does
+        ClientTestAccess::set_settings_refreshed(*client, false);  // what a logout does
         QCOMPARE(client->getData(), 0);
         QCOMPARE(client->get_settings_list()->Nimbo_modbus_addr, QString("42"));
     }
@@ -187,20 +223,20 @@ private slots:
         const MeasurementSnapshot before = client->provideData();
         QVERIFY(sim->command("close"));  // returns once the connection is closed
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->getData());
-        QCOMPARE(client->stale_counter.load(), 0);
+        QCOMPARE(client->stale_counter(), 0);
         QCOMPARE(client->provideData(), before);
         QVERIFY(client->bus_free());
     }
 
     void rtuConnectTakesTheUnitText()
     {
-        client->stale_counter = 5;
+        ClientTestAccess::set_stale_counter(*client, 5);
         client->connect(QString("42"), "/dev/nimbo-no-such-port");
-        QVERIFY(!client->connected);
-        QCOMPARE(client->unit.load(), 42);
-        QCOMPARE(client->stale_counter.load(), 0);
+        QVERIFY(!client->connected());
+        QCOMPARE(client->unit(), 42);
+        QCOMPARE(client->stale_counter(), 0);
         client->connect(18, "/dev/nimbo-no-such-port");
-        QCOMPARE(client->unit.load(), 18);
+        QCOMPARE(client->unit(), 18);
     }
 
     void rtuRoundTripOverAPseudoTerminal()
@@ -211,7 +247,7 @@ private slots:
         std::string error;
         QVERIFY2(rtu.start(&error), error.c_str());
         client->connect(18, QString::fromStdString(rtu.ptyPath()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
         client->flush();  // a pseudo-terminal may hold bytes from before
         QCOMPARE(client->getData(), 0);
         QCOMPARE(client->provideData().ParamDict.size(), size_t(24));

@@ -639,9 +639,9 @@ private slots:
         std::string error;
         auto simulator = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(simulator, error.c_str());
-        Client& client = Client::instance();
+        Client client;
         client.connect_tcp("127.0.0.1", QString::number(simulator->tcpPort()));
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
         QCOMPARE(client.getData(), 0);
         QTemporaryDir dir;
         const QString path = dir.filePath("live.csv");

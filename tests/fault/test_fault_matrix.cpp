@@ -289,14 +289,7 @@ private slots:
         configDir.redirect();
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &fileSizeLimit_), 0);
     }
-    void cleanup()
-    {
-        unlimitFileSize();
-        Client::instance().end_session();
-        Client::instance().set_response_timeout(std::nullopt);
-        Client::instance().flushLogQueue(LogWriter::QueueEnd::Discard);
-        Client::instance().set_log_size_limit(LogFamily::sizeLimit);
-    }
+    void cleanup() { unlimitFileSize(); }
 
     void faultDuringLoggingSession_data()
     {
@@ -407,11 +400,10 @@ private slots:
         std::string error;
         std::unique_ptr<nimbo::sim::Simulator> sim = startTestSimulator(options, SimulatorPort::PanelRange, &error);
         QVERIFY2(sim, error.c_str());
-        Client& client = Client::instance();
+        NimboGUI window(*qApp, 1, testDurations(maxStalePolls));
+        Client& client = window.client;
         client.set_response_timeout(std::chrono::milliseconds(responseTimeoutMs));
         client.set_log_size_limit(sizeLimit);
-
-        NimboGUI window(*qApp, 1, testDurations(maxStalePolls));
         ConnectionFrame& frame = *window.connectionFrame;
         login(window, *sim, serial);
         TickLog ticks(window.outputNumerical()->provider.get());
@@ -475,7 +467,7 @@ private slots:
             QVERIFY(sessionEnd.isValid());
             lastLogged = lastTickBefore(sessionEnd);
             QVERIFY(!frame.login_OK);
-            QVERIFY(!client.connected);
+            QVERIFY(!client.connected());
             QVERIFY(!client.get_is_logging());
             for (int tab = 1; tab < 6; ++tab)
                 QVERIFY(!window.tabs->isTabEnabled(tab));
@@ -546,9 +538,9 @@ private slots:
         std::string error;
         std::unique_ptr<nimbo::sim::Simulator> sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
         QVERIFY2(sim, error.c_str());
-        Client& client = Client::instance();
-        client.set_response_timeout(std::chrono::milliseconds(200));
         NimboGUI window(*qApp, 1, testDurations(2));
+        Client& client = window.client;
+        client.set_response_timeout(std::chrono::milliseconds(200));
         login(window, *sim, false);
         TickLog ticks(window.outputNumerical()->provider.get());
 
@@ -611,9 +603,9 @@ private slots:
         std::string error;
         std::unique_ptr<nimbo::sim::Simulator> sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
         QVERIFY2(sim, error.c_str());
-        Client& client = Client::instance();
-        client.set_response_timeout(std::chrono::milliseconds(200));
         NimboGUI window(*qApp, 1, testDurations(2));
+        Client& client = window.client;
+        client.set_response_timeout(std::chrono::milliseconds(200));
         login(window, *sim, false);
         TickLog ticks(window.outputNumerical()->provider.get());
 

@@ -30,7 +30,7 @@ QList<int> window5()
 class TestAnalogCalib : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);
-    Client& client = Client::instance();
+    Client client;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<AnalogCalib> panel;
     std::unique_ptr<ConsoleCapture> console;
@@ -48,7 +48,7 @@ private slots:
     void init()
     {
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
         client.set_Nimbo_password(level5());
         panel = std::make_unique<AnalogCalib>(client, nullptr, shortLock);
         panel->show();
@@ -62,8 +62,6 @@ private slots:
         panel.reset();
         client.disconnect();
     }
-
-    void registeredWithTheClient() { QCOMPARE(client.DACButton(), panel->overrideDACButton); }
 
     void calibration_data()
     {
@@ -176,7 +174,7 @@ private slots:
         QCOMPARE(writeList(*sim), WriteList{});
 
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
         panel->stop_for_close();
         QVERIFY(panel->override_DAC);
         QCOMPARE(writeList(*sim), (WriteList{{100, window5()}, {32, {0}}, {33, {800}}, {100, closed}}));

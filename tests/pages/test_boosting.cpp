@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
+#include <memory>
 
 using namespace std::chrono;
 using namespace testsupport;
@@ -55,7 +56,7 @@ char* toString(const Write& write)
 // seconds instead of five minutes, and the panel counts its progress a thousand times faster.
 class TestBoosting : public QObject {
     Q_OBJECT
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<ConsoleCapture> console;
     std::unique_ptr<Boosting> panel;
@@ -72,7 +73,7 @@ class TestBoosting : public QObject {
     void connectClient()
     {
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
         client->set_Nimbo_password(level5());
         client->getData();
         sim->clearWriteLog();
@@ -83,7 +84,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Language::instance(1).loaded());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         console = std::make_unique<ConsoleCapture>();
     }
     void init()

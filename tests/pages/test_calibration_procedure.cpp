@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <memory>
 
 // The four procedure windows against the simulator on loopback, with the product's downloader
 // polling ten times a second so that the device's calibration flags reach the client. The windows'
@@ -83,7 +84,7 @@ class TestCalibrationProcedure : public QObject {
     std::unique_ptr<dataDownloader> downloader;
     std::unique_ptr<ConsoleCapture> console;
     std::unique_ptr<CalibrationProcedure> window;
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
 
     // The widgets as a user or a screen reader finds them: by their visible texts.
     QPushButton* buttonWithText(const QString& text) const
@@ -159,7 +160,10 @@ class TestCalibrationProcedure : public QObject {
     }
     bool calibrationFlagsClear() const
     {
-        return !client->CO2Zeroed && !client->CO2Spanned && !client->CH4Zeroed && !client->CH4Spanned;
+        return !client->calibration_flag(Client::CalibrationFlag::CO2Zeroed)
+               && !client->calibration_flag(Client::CalibrationFlag::CO2Spanned)
+               && !client->calibration_flag(Client::CalibrationFlag::CH4Zeroed)
+               && !client->calibration_flag(Client::CalibrationFlag::CH4Spanned);
     }
     static bool looksIdle(QPushButton* button, const char* text)
     {
@@ -179,7 +183,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Language::instance(1).loaded());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         console = std::make_unique<ConsoleCapture>();
     }
 
@@ -192,7 +196,7 @@ private slots:
         sim = startTestSimulator(options, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
         client->set_Nimbo_password(level5());
         downloader = std::make_unique<dataDownloader>(*client, nullptr, fastPolling);
         downloader->start();
@@ -423,7 +427,7 @@ private slots:
         QVERIFY(button);
         runToResult(CalibrationProcedure::CO2_zero, button);
         QCOMPARE(button->text(), shown("ZeroedCO2"));
-        QVERIFY(client->CO2Zeroed);
+        QVERIFY(client->calibration_flag(Client::CalibrationFlag::CO2Zeroed));
 
         downloader.reset();
         client->disconnect();

@@ -13,14 +13,15 @@ using namespace std::chrono_literals;
 
 class TestCheckID : public QObject {
     Q_OBJECT
+    Client client;
     std::unique_ptr<ConnectionFrame> frame;
     std::unique_ptr<OutputNumerical> page;
 
 private slots:
     void init()
     {
-        frame = std::make_unique<ConnectionFrame>(Client::instance());
-        page = std::make_unique<OutputNumerical>(Client::instance(), *frame);
+        frame = std::make_unique<ConnectionFrame>(client);
+        page = std::make_unique<OutputNumerical>(client, *frame);
         page->set_password_OK_for_Zel_ID(true);
     }
     void cleanup()
@@ -94,7 +95,8 @@ private slots:
         // Counted on this thread, as the main window receives the report (queued).
         int reports = 0;
         QObject receiver;  // goes before the counter, and with it any report still queued
-        connect(&watch, &CheckID::my_signal, &receiver, [&reports] { ++reports; }, Qt::QueuedConnection);
+        connect(
+            &watch, &CheckID::my_signal, &receiver, [&reports] { ++reports; }, Qt::QueuedConnection);
         page->set_password_OK_for_Zel_ID(false);
         watch.startWatch();
         QTRY_COMPARE_WITH_TIMEOUT(reports, 1, 30000);

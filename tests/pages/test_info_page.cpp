@@ -18,7 +18,7 @@ using namespace testsupport;
 class TestInfoPage : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);
-    Client& client = Client::instance();
+    Client client;
     std::unique_ptr<ConnectionFrame> connection;
     std::unique_ptr<InfoPage> page;
 
@@ -122,13 +122,13 @@ private slots:
         auto sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
         std::array<QWidget, 4> siblings;
         for (QWidget& sibling : siblings)
             sibling.show();
         page->set_windows_instances(&siblings[0], &siblings[1], &siblings[2], &siblings[3]);
         QVERIFY(page->close());
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
         for (const QWidget& sibling : siblings)
             QVERIFY(!sibling.isVisible());
     }

@@ -29,7 +29,7 @@ constexpr auto shortLock = std::chrono::milliseconds(50);
 class TestInputPage : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);  // before the client, which translates at creation
-    Client& client = Client::instance();
+    Client client;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<ConnectionFrame> connection;
     std::unique_ptr<dataDownloader> downloader;
@@ -60,10 +60,10 @@ class TestInputPage : public QObject {
     }
     void connectClient()
     {
-        if (client.connected)
+        if (client.connected())
             return;
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
     }
 
 private slots:
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(page->provider->isRunning());
         page->close();
         QVERIFY(!page->provider->isRunning());
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
     }
 };
 

@@ -25,7 +25,7 @@ Q_DECLARE_METATYPE(Access)
 class TestMenu : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);
-    Client& client = Client::instance();
+    Client client;
     std::unique_ptr<ConnectionFrame> connection;
     std::unique_ptr<Menu> menu;
 
@@ -126,7 +126,7 @@ private slots:
         menu->set_windows_instances(&pages[0], &pages[1], &pages[2], &pages[3]);
         menu->show();
         QVERIFY(menu->close());
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
         for (Sibling& page : pages) {
             QCOMPARE(page.closes, 1);
             QVERIFY(!page.isVisible());

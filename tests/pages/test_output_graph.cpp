@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtTest>
+#include <memory>
 
 using testsupport::ConsoleCapture;
 
@@ -29,7 +30,7 @@ QString text(const char* keyword) { return Language::instance().translate(keywor
 
 class TestOutputGraph : public QObject {
     Q_OBJECT
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
     std::unique_ptr<ConnectionFrame> frame;
     std::unique_ptr<OutputNumerical> page;
     QTemporaryDir dir;
@@ -110,12 +111,12 @@ private slots:
     {
         QVERIFY(Language::instance(1).loaded());
         QVERIFY(dir.isValid());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         frame = std::make_unique<ConnectionFrame>(*client);
     }
     void init()
     {
-        client->reset_graph = false;
+        client->take_graph_reset();
         unit = 1;
         reference = "[15:15]";
         page = std::make_unique<OutputNumerical>(*client, *frame);
@@ -176,10 +177,10 @@ private slots:
     {
         snapshot("Hs", 40);
         snapshot("Hs", 40);
-        client->reset_graph = true;
+        client->request_graph_reset();
         snapshot("Hs", 40);
         QVERIFY(points().isEmpty());
-        QVERIFY(!client->reset_graph);
+        QVERIFY(!client->graph_reset_requested());
         snapshot("Hs", 41);
         QCOMPARE(points(), QList<QPointF>{QPointF(1, 41)});
     }
@@ -192,7 +193,7 @@ private slots:
         snapshot("Hs", 40);
         QCOMPARE(page->minLineLabel->lineEdit->text(), QString("0.0"));
         QCOMPARE(points().size(), 1);
-        QVERIFY(client->reset_graph);
+        QVERIFY(client->graph_reset_requested());
     }
 
     void nonFiniteValueAddsNoPoint()

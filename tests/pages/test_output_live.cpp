@@ -1,4 +1,5 @@
 #include "Client.h"
+#include "ClientTestAccess.h"
 #include "ConnectionFrame.h"
 #include "Defines.h"
 #include "Language.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 
 // The output page with its own polling threads against the simulator on loopback: the client is
 // connected directly and the panel is set as a login would leave it. The polling runs ten times a
@@ -24,7 +26,7 @@ const PollingTiming fast{std::chrono::milliseconds(100), 20};
 class TestOutputLive : public QObject {
     Q_OBJECT
     std::unique_ptr<nimbo::sim::Simulator> sim;
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
     std::unique_ptr<ConnectionFrame> frame;
     std::unique_ptr<OutputNumerical> page;
 
@@ -48,7 +50,7 @@ class TestOutputLive : public QObject {
         // A silent device costs three reply time-outs per poll.
         client->set_response_timeout(std::chrono::milliseconds(30));
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
         frame->login_OK = true;
         frame->NimboErrorMessageField->clear();
     }
@@ -58,7 +60,7 @@ private slots:
     {
         QVERIFY(Language::instance(1).loaded());
         Language::instance().current_connection_type = 2;
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
@@ -78,7 +80,7 @@ private slots:
         client->set_response_timeout(std::nullopt);
         for (const char* line : {"silent off", "release all", "serial 1234567"})
             sim->command(line);
-        client->stale_counter = 0;
+        ClientTestAccess::set_stale_counter(*client, 0);
     }
 
     // Must stay first: the client's snapshot buffer is empty only before the first complete poll.
@@ -87,7 +89,7 @@ private slots:
         QVERIFY(sim->command("silent on"));
         login();
         // Several polls that found the device silent, in which nothing may be shown.
-        QTRY_VERIFY_WITH_TIMEOUT(client->stale_counter >= 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->stale_counter() >= 3, 30000);
         QCOMPARE(value("Hs"), QString("0"));
         QCOMPARE(param("QuillonNimboSerialNumber"), QString("0"));
         QVERIFY(sim->command("silent off"));
@@ -173,7 +175,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
         QVERIFY(sim->command("close"));
         QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrLostTCPPort"), 30000);
-        QVERIFY(!client->connected);
+        QVERIFY(!client->connected());
         QVERIFY(!frame->login_OK);
     }
 
@@ -187,8 +189,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrStaleData"), 60000);
         // Exactly the 21st signals (the polling threads' test); here a poll may follow before the
         // logout is handled.
-        QVERIFY(client->stale_counter >= 21);
-        QVERIFY(!client->connected);
+        QVERIFY(client->stale_counter() >= 21);
+        QVERIFY(!client->connected());
         QCOMPARE(value("Hs"), QString("39.877"));
     }
 
@@ -197,8 +199,8 @@ private slots:
     {
         login();
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
-        page.reset();                // returns only once both threads have ended
-        QVERIFY(client->connected);  // the threads are gone, the client is the owner's to close
+        page.reset();                  // returns only once both threads have ended
+        QVERIFY(client->connected());  // the threads are gone, the client is the owner's to close
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -47,7 +48,7 @@ MeasurementSnapshot withSerial(const QString& serial)
 
 class TestOutputNumerical : public QObject {
     Q_OBJECT
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
     std::unique_ptr<ConnectionFrame> frame;
     std::unique_ptr<OutputNumerical> page;
 
@@ -68,7 +69,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Language::instance(1).loaded());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         frame = std::make_unique<ConnectionFrame>(*client);
     }
     void init() { page = std::make_unique<OutputNumerical>(*client, *frame); }
@@ -292,9 +293,9 @@ private slots:
         QFETCH(QString, keyword);
         // Neither opens: only the kind of the last link counts here.
         if (tcpLink)
-            Client::instance().connect_tcp("127.0.0.1", "1");
+            client->connect_tcp("127.0.0.1", "1");
         else
-            Client::instance().connect(18, "/dev/nimbo-no-such-port");
+            client->connect(18, "/dev/nimbo-no-such-port");
         Language::instance().current_connection_type = chosenType;
         stale ? page->perform_logout_stale_data() : page->perform_logout();
         QVERIFY(!frame->login_OK);

@@ -1,3 +1,4 @@
+#include "ClientTestAccess.h"
 #include "ConnectionError.h"
 #include "ImagePath.h"
 #include "Language.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace std::chrono;
@@ -53,8 +55,7 @@ private:
 // chosen cycle can be made slow.
 class StampingProvider : public dataProvider {
 public:
-    explicit StampingProvider(Client& client, PollingTiming timing = {}, int slowCycle = -1,
-                              milliseconds slowFor = {})
+    explicit StampingProvider(Client& client, PollingTiming timing = {}, int slowCycle = -1, milliseconds slowFor = {})
         : dataProvider(client, nullptr, timing), slowCycle_(slowCycle), slowFor_(slowFor)
     { }
     ~StampingProvider() override { finish(); }
@@ -103,7 +104,7 @@ public:
     void getData(const GuiDateTime& GUI_datetime) override
     {
         dataDownloader::getData(GUI_datetime);
-        staleAfter_ = client.stale_counter.load();
+        staleAfter_ = client.stale_counter();
         ++cycles_;
     }
     int cycles() const { return cycles_; }
@@ -142,19 +143,19 @@ const PollingTiming fast{milliseconds(50), 20};
 class TestPollingThreads : public QObject {
     Q_OBJECT
     std::unique_ptr<nimbo::sim::Simulator> sim;
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
 
     void connectTcp()
     {
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(Language::instance(1).loaded());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
@@ -165,7 +166,7 @@ private slots:
         client->disconnect();
         for (const char* line : {"exception 0 off", "silent off", "release all"})
             sim->command(line);
-        client->stale_counter = 0;
+        ClientTestAccess::set_stale_counter(*client, 0);
     }
 
     // Cycle k starts at T0 + k s; after an overrun the missed cycles run back to back until the
@@ -228,8 +229,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(provider.ticks().size() >= 6, 12000);
         const auto ticks = provider.ticks();
         for (size_t k = 1; k < ticks.size(); ++k)
-            QVERIFY2(stampTime(ticks[k - 1].stamp).secsTo(stampTime(ticks[k].stamp)) == 1,
-                     qPrintable(QString("tick %1 stamped %2 after %3").arg(k).arg(ticks[k].stamp.time, ticks[k - 1].stamp.time)));
+            QVERIFY2(
+                stampTime(ticks[k - 1].stamp).secsTo(stampTime(ticks[k].stamp)) == 1,
+                qPrintable(
+                    QString("tick %1 stamped %2 after %3").arg(k).arg(ticks[k].stamp.time, ticks[k - 1].stamp.time)));
     }
 
     // Both threads sleep while the client is not connected, even with a snapshot in its buffer:
@@ -239,7 +242,7 @@ private slots:
         connectTcp();
         QCOMPARE(client->getData(), 0);
         client->disconnect();
-        client->stale_counter = 7;
+        ClientTestAccess::set_stale_counter(*client, 7);
         int provided = 0, failures = 0;
         MeasurementSnapshot received;
         CountingProvider provider(*client, nullptr, fast);
@@ -254,19 +257,19 @@ private slots:
         provider.start();
         downloader.start();
         // Both asleep in the wait for a connection, not cycling.
-        QTRY_COMPARE_WITH_TIMEOUT(client->connection_waiters(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ClientTestAccess::connection_waiters(*client), 2, 30000);
         deliverQueuedSignals();
         QCOMPARE(provider.cycles(), 0);
         QCOMPARE(downloader.cycles(), 0);
         QCOMPARE(provided, 0);
         QCOMPARE(failures, 0);
-        QCOMPARE(client->stale_counter.load(), 7);  // no poll ran
+        QCOMPARE(client->stale_counter(), 7);  // no poll ran
 
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
         QTRY_VERIFY_WITH_TIMEOUT(provided > 0, 30000);
         QCOMPARE(received.DataDict.size(), size_t(16));
-        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter.load(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->stale_counter(), 0, 30000);
         QCOMPARE(failures, 0);
     }
 
@@ -283,7 +286,7 @@ private slots:
             &downloader, &dataDownloader::stale_data_signal, &downloader,
             [&] {
                 if (staleSignals++ == 0)
-                    countAtFirstSignal = client->stale_counter.load();
+                    countAtFirstSignal = client->stale_counter();
             },
             Qt::DirectConnection);
         downloader.start();

@@ -62,7 +62,7 @@ QList<QList<int>> at(const WriteList& writes, int address)
 class TestSetupFrame : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);  // before the client, which translates at creation
-    Client& client = Client::instance();
+    Client client;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<ConnectionFrame> connection;
     std::unique_ptr<SetupFrame> form;
@@ -106,7 +106,7 @@ private slots:
 
         // A login's worth of the device: the passwords, then a poll takes the settings snapshot.
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
         client.set_Nimbo_password(levelPassword(2));
         const auto written = client.write_login_passwords(levelPassword(2), passwordRegisters("123456"));
         QVERIFY(!written.levelFailed && !written.interfaceFailed);
@@ -139,7 +139,7 @@ private slots:
     {
         form.reset();
         language.current_language = 1;
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
     }
 
     void modelList_data()
@@ -437,7 +437,7 @@ private slots:
     void fullApply()
     {
         form->update_settings_fields(device);
-        client.reset_graph = false;
+        client.take_graph_reset();
         const QDateTime time = now;
         apply();
         const WriteList expected{
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(writeList(*sim), expected);
         for (const auto& record : sim->writeLog())
             QVERIFY(record.accepted);
-        QVERIFY(client.reset_graph);
+        QVERIFY(client.graph_reset_requested());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY2(!console->text().contains(text("WarnFieldsLeftOut")), qPrintable(console->text()));
         QVERIFY2(console->text().contains(text("InfoApplyDone")), qPrintable(console->text()));

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 // The validation page against the simulator on loopback, with the product's polling threads and
 // log writer. A run lasts 60 counted seconds of 40 ms each, recording after 20; the polls come every
@@ -104,7 +105,7 @@ char* toString(const LoggingSettings& s)
 
 class TestValidation : public QObject {
     Q_OBJECT
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<ConsoleCapture> console;
     std::unique_ptr<ConnectionFrame> frame;
@@ -161,7 +162,7 @@ class TestValidation : public QObject {
     void connectAndPoll()
     {
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
         client->set_Nimbo_password(level5());
         client->set_password_OK(true);  // the output page's confirmation of the device
         downloader = std::make_unique<dataDownloader>(*client, nullptr, fastPolling);
@@ -179,7 +180,7 @@ private slots:
     {
         QVERIFY(Language::instance(1).loaded());
         QVERIFY(dir.isValid());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
         console = std::make_unique<ConsoleCapture>();
         frame = std::make_unique<ConnectionFrame>(*client);
     }
@@ -370,7 +371,7 @@ private slots:
         QCOMPARE(sim->holdingRegister(104), uint16_t(0));
         QVERIFY(!client->get_validation_running());
         QCOMPARE(settingsOf(*client), before);
-        QVERIFY(!client->connected);
+        QVERIFY(!client->connected());
         QVERIFY(!page->running());
     }
 

@@ -17,8 +17,8 @@ public:
     // `responseTimeout`: each probe of an address without a device costs one.
     PanelTestSession(Client& client, std::chrono::milliseconds responseTimeout, PollingTiming polling) : client_(client)
     {
-        client_.unit = 18;
-        client_.authorization_level = 111;
+        client_.set_unit(18);
+        client_.set_authorization_level(111);
         client_.set_response_timeout(responseTimeout);
         // The password result reaches the client through the downloader's polls.
         downloader_ = std::make_unique<dataDownloader>(client_, nullptr, polling);

@@ -2,6 +2,7 @@
 // pseudo-terminal, with the downloader thread polling as in the tool.
 #include "COMPortThread.h"
 #include "Client.h"
+#include "ClientTestAccess.h"
 #include "ConnectionFrame.h"
 #include "ConsoleCapture.h"
 #include "DropDownLabel.h"
@@ -57,7 +58,7 @@ nimbo::sim::SimulatorOptions simulatorOptions()
 class TestConnectionFrame : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);  // before the client, which translates at creation
-    Client& client = Client::instance();
+    Client client;
     std::unique_ptr<testsupport::PanelTestSession> session;
     std::unique_ptr<nimbo::sim::Simulator> simulator;
 
@@ -204,8 +205,8 @@ private slots:
         // The user's own logout says so, as every other logout says why.
         QCOMPARE(info.last()[0].toString(), text("InfoLogoutUser"));
         QCOMPARE(frame->NimboErrorMessageField->text(), text("InfoLogoutUser"));
-        QVERIFY(!client.connected);
-        QVERIFY(!client.settings_refreshed);
+        QVERIFY(!client.connected());
+        QVERIFY(!ClientTestAccess::settings_refreshed(client));
         QVERIFY(!frame->login_OK);
         QCOMPARE(frame->loginButton->text(), text("Login"));
         QVERIFY(frame->GUIPasswordBox->isEnabled());
@@ -229,7 +230,7 @@ private slots:
         }
         QCOMPARE(client.get_Nimbo_password_result(), std::optional<int>(100));
         QCOMPARE(tabs[0], (QList<QVariant>{0, true}));
-        QCOMPARE(client.authorization_level.load(), 0);
+        QCOMPARE(client.authorization_level(), 0);
         QVERIFY(frame->login_OK);
         QVERIFY2(console.contains(text("InfoLevel0")), qPrintable(console));
         QCOMPARE(client.get_raw_GUI_password(), interfacePassword);
@@ -263,7 +264,7 @@ private slots:
         QTRY_VERIFY(frame->loginButton->hasFocus());
         QTest::keyClick(frame->loginButton, Qt::Key(key));
         QTRY_VERIFY(!frame->login_OK);
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
         QCOMPARE(frame->NimboErrorMessageField->text(), text("InfoLogoutUser"));
         QCOMPARE(info.last()[0].toString(), text("InfoLogoutUser"));
         QVERIFY2(capture.text().contains(text("InfoLogoutUser")), qPrintable(capture.text()));
@@ -309,7 +310,7 @@ private slots:
         QVERIFY(frame->loginButton->isEnabled());
         QVERIFY(frame->GUIPasswordBox->isEnabled());
         // A refused attempt leaves the connection open for the next one.
-        QVERIFY(client.connected);
+        QVERIFY(client.connected());
         if (written)
             verifyPasswordsCleared();
         else
@@ -336,7 +337,7 @@ private slots:
         }
         QCOMPARE(tabs[0], (QList<QVariant>{5, true}));
         QCOMPARE(frame->unitTextBox->lineEdit->text(), QString("5"));
-        QCOMPARE(client.unit.load(), 5);
+        QCOMPARE(client.unit(), 5);
         // From 1 on: no device answers the broadcast address 0.
         QVERIFY(!console.contains(text("WarnModbus", {"18", "0"})));
         for (int address = 1; address <= 5; ++address)
@@ -371,7 +372,7 @@ private slots:
         QCOMPARE(tabs.count(), 1);
         QCOMPARE(tabs[0][1].toBool(), false);
         QCOMPARE(check.last()[0].toBool(), false);
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
         QCOMPARE(frame->loginButton->text(), text("Login"));
         QVERIFY(frame->PortsDropDownLabel->isEnabled());
 
@@ -443,7 +444,7 @@ private slots:
             console = capture.text();
         }
         QCOMPARE(tabs[0], (QList<QVariant>{5, true}));
-        QCOMPARE(client.unit.load(), 40);
+        QCOMPARE(client.unit(), 40);
         QCOMPARE(frame->unitTextBox->lineEdit->text(), QString("40"));
         QVERIFY2(console.contains(text("InfoModbus", {"40"})), qPrintable(console));
         // The progress moved through every address up to the device's.
@@ -451,7 +452,7 @@ private slots:
         QCOMPARE(progress.last()[0].toString(), text("WarnModbus", {"18", "40"}));
         QVERIFY2(!console.contains(text("WarnStaleData")), qPrintable(console));
         QVERIFY2(!console.contains(text("WarnNoCompleteData")), qPrintable(console));
-        QCOMPARE(client.stale_counter.load(), 0);
+        QCOMPARE(client.stale_counter(), 0);
         verifyPasswordsCleared();
         frame->logout();
     }
@@ -500,7 +501,7 @@ private slots:
         QVERIFY(startSimulator());
         std::unique_ptr<ConnectionFrame> frame;
         if (tcp) {
-            client.unit = address.toInt();
+            client.set_unit(address.toInt());
             frame = tcpFrame(interfacePassword, levelPasswords[5]);
         } else {
             Language::instance().current_connection_type = 1;
@@ -513,7 +514,7 @@ private slots:
         QCOMPARE(tabs.count(), 1);  // decided at once, nothing opened
         QCOMPARE(tabs[0][1].toBool(), false);
         QCOMPARE(frame->NimboErrorMessageField->text(), message);
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
         QVERIFY(frame->ConnectionTypeDropDownLabel->isEnabled());
     }
 
@@ -543,7 +544,7 @@ private slots:
             frame->loginButton->click();
             QCOMPARE(tabs.count(), 1);
             QCOMPARE(tabs[0][1].toBool(), false);
-            QVERIFY(!client.connected);
+            QVERIFY(!client.connected());
         }
         verifyPasswordsCleared();
     }
@@ -575,13 +576,13 @@ private slots:
     void newConnectionStartsWithoutStalePolls()
     {
         QVERIFY(startSimulator());
-        client.stale_counter = 21;
+        ClientTestAccess::set_stale_counter(client, 21);
         client.connect_tcp("127.0.0.1", QString::number(simulator->tcpPort()));
-        QVERIFY(client.connected);
-        QCOMPARE(client.stale_counter.load(), 0);
-        client.stale_counter = 21;
+        QVERIFY(client.connected());
+        QCOMPARE(client.stale_counter(), 0);
+        ClientTestAccess::set_stale_counter(client, 21);
         client.connect(18, "/dev/nimbo-no-such-port");
-        QCOMPARE(client.stale_counter.load(), 0);
+        QCOMPARE(client.stale_counter(), 0);
     }
 
     void serialInputErrors_data()
@@ -619,7 +620,7 @@ private slots:
         QCOMPARE(tabs.count(), 1);  // decided at once, no wait
         QCOMPARE(frame.NimboErrorMessageField->text(), message);
         QCOMPARE(console.contains(text("ErrInvalidConnectionInfoText")), message == text("ErrComPort"));
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
     }
 
     void listedPortThatCannotBeOpened()
@@ -664,7 +665,7 @@ private slots:
         QCOMPARE(tabs[0][1].toBool(), false);
         // Not every address was asked: the message says the line was lost instead.
         QCOMPARE(frame.NimboErrorMessageField->text(), text("ErrLostCOMPort"));
-        QVERIFY(!client.connected);  // the next attempt opens the port afresh
+        QVERIFY(!client.connected());  // the next attempt opens the port afresh
         QCOMPARE(frame.loginButton->text(), text("Login"));
     }
 
@@ -730,7 +731,7 @@ private slots:
         frame->loginButton->click();
         QCOMPARE(tabs.count(), 1);
         QVERIFY(frame->NimboErrorMessageField->text().isEmpty());
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
     }
 
     void logoutShowsTheMessage()

@@ -40,7 +40,7 @@ LinkArguments parsed(const QStringList& arguments)
 class TestConnectionPrefill : public QObject {
     Q_OBJECT
     Language& language = Language::instance(1);  // before the client, which translates at creation
-    Client& client = Client::instance();
+    Client client;
     std::unique_ptr<testsupport::PanelTestSession> session;
     std::unique_ptr<nimbo::sim::Simulator> simulator;
 
@@ -115,7 +115,7 @@ private slots:
             QCOMPARE(box->lineEdit->validator()->validate(text, position), QValidator::Acceptable);
         }
         // Nothing was opened: the user still presses Login.
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
         QVERIFY(!frame.login_OK);
         QCOMPARE(frame.loginButton->text(), language.translate("Login"));
     }
@@ -162,7 +162,7 @@ private slots:
         frame.show();
         frame.prefill(parsed(link + QStringList{"--unit", "7"}));
         QVERIFY(simulator->writeLog().empty());
-        QVERIFY(!client.connected);
+        QVERIFY(!client.connected());
 
         frame.GUIPasswordBox->lineEdit->setText(interfacePassword);
         frame.levelPasswordBox->lineEdit->setText(levelPassword);
@@ -172,7 +172,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, loginTimeoutMs);
         QCOMPARE(tabs[0], (QList<QVariant>{2, true}));
         QCOMPARE(search.count(), 0);
-        QCOMPARE(client.unit.load(), 7);
+        QCOMPARE(client.unit(), 7);
         if (!tcp)
             QCOMPARE(client.get_port(), QString::fromStdString(simulator->ptyPath()));
         frame.logout();

@@ -15,17 +15,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 class TestLoggingPanel : public QObject {
     Q_OBJECT
-    Client* client = nullptr;
+    std::unique_ptr<Client> client;
     static QString text(const char* keyword) { return Language::instance().translate(keyword); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(Language::instance(1).loaded());
-        client = &Client::instance();
+        client = std::make_unique<Client>();
     }
     void cleanup()
     {
@@ -114,7 +115,7 @@ private slots:
         auto sim = startTestSimulator({}, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
-        QVERIFY(client->connected);
+        QVERIFY(client->connected());
         client->set_password_OK(true);  // the output page's confirmation of the device
         const PollingTiming fast{std::chrono::milliseconds(50), 20};
         auto downloader = std::make_unique<dataDownloader>(*client, nullptr, fast);

@@ -1,5 +1,6 @@
 #include "COMPortThread.h"
 #include "Client.h"
+#include "ClientTestAccess.h"
 #include "DebugWindow.h"
 #include "DropDownLabel.h"
 #include "InfoLabel.h"
@@ -287,17 +288,17 @@ private slots:
 
     void notificationLabelOnlyChangesWhileConnected()
     {
-        Client& client = Client::instance();
-        QVERIFY(!client.connected);
+        Client client;
+        QVERIFY(!client.connected());
         NotificationLabel label(client, "not shown");
         QVERIFY(label.text().isEmpty());
         label.setText("ignored");
         QVERIFY(label.text().isEmpty());
 
-        client.connected = true;
+        ClientTestAccess::set_connected(client, true);
         label.setText("BOOSTING 12 s");
         QCOMPARE(label.text(), QString("BOOSTING 12 s"));
-        client.connected = false;
+        ClientTestAccess::set_connected(client, false);
         label.setText("late");
         // Through the meta-object too, as a queued update from a worker thread arrives.
         QMetaObject::invokeMethod(&label, "setText", Q_ARG(QString, "late too"));

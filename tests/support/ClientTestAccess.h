@@ -1,0 +1,20 @@
+#pragma once
+// The client's private state that a device would take minutes or a broken link to produce: a long
+// run of stale polls, a settings read still owed, a link that is open without a peer.
+#include "Client.h"
+
+#include <mutex>
+
+class ClientTestAccess {
+public:
+    static void set_stale_counter(Client& client, int count) { client.stale_counter_ = count; }
+    static void set_connected(Client& client, bool connected) { client.set_connected(connected); }
+    static bool settings_refreshed(const Client& client) { return client.settings_refreshed_; }
+    static void set_settings_refreshed(Client& client, bool refreshed) { client.settings_refreshed_ = refreshed; }
+    // How many threads wait in wait_until_connected now: shows the polling threads asleep.
+    static int connection_waiters(const Client& client)
+    {
+        std::lock_guard<std::mutex> guard(client.connection_wait_lock);
+        return client.connection_waiters_;
+    }
+};
