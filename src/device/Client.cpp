@@ -118,12 +118,6 @@ void Client::end_session()
 
 bool Client::unit_usable(int unitAddress, bool tcp) { return ModbusAddress::isReachable(unitAddress, tcp); }
 
-bool Client::bus_free()
-{
-    std::unique_lock<std::mutex> bus(lock, std::try_to_lock);
-    return bus.owns_lock();
-}
-
 void Client::flush()
 {
     std::lock_guard<std::mutex> bus(lock);

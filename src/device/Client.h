@@ -118,8 +118,6 @@ public:
     bool tcp_link() const { return tcp_link_; }
     // Whether requests can go to `unit` over a link of this kind (ModbusAddress holds the rule).
     static bool unit_usable(int unit, bool tcp);
-    // True when no transaction holds the bus (a failed command must not leave it taken).
-    bool bus_free();
     // Drops bytes still pending on the line (a late reply, stale bytes of a pseudo-terminal).
     void flush();
     // The reply time-out of the next connections instead of the link's default (0.35 s serial,
@@ -158,8 +156,6 @@ public:
     PasswordRegisters get_GUI_password() const;
     void set_raw_passwords(const QString& gui, const QString& level0);
     RawPasswords get_raw_passwords() const;
-    QString get_raw_GUI_password() const { return get_raw_passwords().gui; }
-    QString get_raw_level0_password() const { return get_raw_passwords().level0; }
 
     // --- Polling ------------------------------------------------------------------------------
     // Reads input registers 0-299 and decodes them; returns the count of stale polls in a row.

@@ -1,3 +1,4 @@
+#include "ClientTestAccess.h"
 #include "ConnectionError.h"
 #include "DeviceTestSupport.h"
 #include "ModbusAddress.h"
@@ -242,7 +243,7 @@ private slots:
                  qPrintable(printed));
         QVERIFY(!printed.contains("Sent zero CO2 command"));
         QVERIFY(!printed.contains(testsupport::tr("InfoStoppedAnalogTest")));
-        QVERIFY(client->bus_free());
+        QVERIFY(ClientTestAccess::bus_free(*client));
 
         // With the right password the same command goes through and leaves no failure behind.
         client->set_Nimbo_password(level5());
@@ -302,7 +303,7 @@ private slots:
     {
         QCOMPARE(client->span_CO2_sensor(1e39), CommandResult::EncodingFailed);
         QCOMPARE(writes(), (Writes{{100, pw()}, {100, closed}}));
-        QVERIFY(client->bus_free());
+        QVERIFY(ClientTestAccess::bus_free(*client));
 
         // A configuration is checked whole before its first write: nothing of it goes out.
         for (const auto& refuse :
@@ -317,7 +318,7 @@ private slots:
             refuse();
             QCOMPARE(client->apply_config(), CommandResult::EncodingFailed);
             QCOMPARE(writes(), Writes{});
-            QVERIFY(client->bus_free());
+            QVERIFY(ClientTestAccess::bus_free(*client));
             stageDefaults();
         }
         // The refused apply took its marks with it: the next one writes no address nor serial.
@@ -398,7 +399,7 @@ private slots:
         QCOMPARE(client->getData(), 0);  // the simulator has taken the connection
         QVERIFY(sim->command("close"));  // returns once the connection is closed
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->zero_CO2_sensor());
-        QVERIFY(client->bus_free());
+        QVERIFY(ClientTestAccess::bus_free(*client));
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
         QCOMPARE(client->getData(), 0);
     }

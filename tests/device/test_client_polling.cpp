@@ -225,7 +225,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ConnectionError, client->getData());
         QCOMPARE(client->stale_counter(), 0);
         QCOMPARE(client->provideData(), before);
-        QVERIFY(client->bus_free());
+        QVERIFY(ClientTestAccess::bus_free(*client));
     }
 
     void rtuConnectTakesTheUnitText()

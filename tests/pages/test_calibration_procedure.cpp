@@ -1,5 +1,6 @@
 #include "ButtonStyles.h"
 #include "CalibrationProcedure.h"
+#include "ClientTestAccess.h"
 #include "DeviceTestSupport.h"
 #include "dataDownloader.h"
 
@@ -458,7 +459,7 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY2(console->text().contains(shown("ErrCommandLost").section('%', 0, 0)), qPrintable(console->text()));
         QVERIFY(!QGuiApplication::overrideCursor());
-        QVERIFY(client->bus_free());
+        QVERIFY(ClientTestAccess::bus_free(*client));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
         QCOMPARE(button->text(), shown("SpanFailed"));
         QCOMPARE(button->styleSheet(), ButtonStyles::failure());

@@ -3,6 +3,7 @@
 #include "AnalogCalib.h"
 #include "AnalogOutput.h"
 #include "ButtonStyles.h"
+#include "ClientTestAccess.h"
 #include "ConnectionFrame.h"
 #include "DateTimeEdit.h"
 #include "DeviceTestSupport.h"
@@ -468,7 +469,7 @@ private slots:
         apply();
         QVERIFY2(console->text().contains(text("ErrCommandLost").section('%', 0, 0)), qPrintable(console->text()));
         QVERIFY(!QGuiApplication::overrideCursor());
-        QVERIFY(client.bus_free());
+        QVERIFY(ClientTestAccess::bus_free(client));
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
         QCOMPARE(client.getData(), 0);
     }

@@ -11,6 +11,12 @@ public:
     static void set_connected(Client& client, bool connected) { client.set_connected(connected); }
     static bool settings_refreshed(const Client& client) { return client.settings_refreshed_; }
     static void set_settings_refreshed(Client& client, bool refreshed) { client.settings_refreshed_ = refreshed; }
+    // True when no transaction holds the bus: a failed command must not leave it taken.
+    static bool bus_free(Client& client)
+    {
+        std::unique_lock<std::mutex> bus(client.lock, std::try_to_lock);
+        return bus.owns_lock();
+    }
     // How many threads wait in wait_until_connected now: shows the polling threads asleep.
     static int connection_waiters(const Client& client)
     {

@@ -233,8 +233,8 @@ private slots:
         QCOMPARE(client.authorization_level(), 0);
         QVERIFY(frame->login_OK);
         QVERIFY2(console.contains(text("InfoLevel0")), qPrintable(console));
-        QCOMPARE(client.get_raw_GUI_password(), interfacePassword);
-        QCOMPARE(client.get_raw_level0_password(), levelPasswords[0]);
+        QCOMPARE(client.get_raw_passwords().gui, interfacePassword);
+        QCOMPARE(client.get_raw_passwords().level0, levelPasswords[0]);
         verifyPasswordsCleared();
         frame->logout();
     }
