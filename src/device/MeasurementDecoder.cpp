@@ -160,13 +160,14 @@ const std::vector<int>& valueAddresses(bool validation)
     return validation ? withValidation : normal;
 }
 
-// The steps of a decode, each a function of the registers alone. A step that finds a register it
-// cannot read stops the decode with a DecodeFailure.
-
 QString translated(const DecodeContext& context, const QString& keyword)
 {
     return context.translate ? context.translate(keyword) : keyword;
 }
+
+// The steps of a decode, each a function of the registers (and, for a table's text, of the
+// context's language). A step that finds a register it cannot read stops the decode with a
+// DecodeFailure.
 
 // The values of a value set in the order of its keys; -1 for those this sensor does not measure.
 void measuredValues(const Registers& r, bool validation, SnapshotMap& data)

@@ -37,7 +37,6 @@ public:
             kept_.emplace(words, make());
         return kept_->second;
     }
-    void clear() { kept_.reset(); }
 
 private:
     std::optional<std::pair<Words, Value>> kept_;
@@ -74,20 +73,21 @@ public:
 
 private:
     friend class MeasurementDecoder;
-    using Words1 = std::array<uint16_t, 1>;
-    using Words2 = std::array<uint16_t, 2>;
+    template <size_t count>
+    using Words = std::array<uint16_t, count>;
+    // None of them is translated: they stay valid through a change of language.
     struct RegisterTexts {
-        KeptValue<std::array<uint16_t, 3>, QString> date;
-        KeptValue<Words2, FirmwareTexts> firmware;  // version and build
-        KeptValue<std::array<uint16_t, 6>, QString> sensorId;
-        KeptValue<Words2, QString> serialNumber;
-        KeptValue<Words1, QString> modbusAddress;
-        KeptValue<std::array<uint16_t, 4>, QString> referenceConditions;
-        KeptValue<Words1, QString> status1;
-        KeptValue<Words1, QString> status2;
-        KeptValue<Words2, double> analogMin;
-        KeptValue<Words2, double> analogMax;
-        KeptValue<Words2, QString> boardId;
+        KeptValue<Words<3>, QString> date;
+        KeptValue<Words<2>, FirmwareTexts> firmware;  // version and build
+        KeptValue<Words<6>, QString> sensorId;
+        KeptValue<Words<2>, QString> serialNumber;
+        KeptValue<Words<1>, QString> modbusAddress;
+        KeptValue<Words<4>, QString> referenceConditions;
+        KeptValue<Words<1>, QString> status1;
+        KeptValue<Words<1>, QString> status2;
+        KeptValue<Words<2>, double> analogMin;
+        KeptValue<Words<2>, double> analogMax;
+        KeptValue<Words<2>, QString> boardId;
     };
 
     std::optional<LanguageKey> key_;
