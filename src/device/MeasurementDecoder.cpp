@@ -39,13 +39,13 @@ public:
     {
         return FloatUtility::bits16_to_ulong(r[size_t(address)], r[size_t(address) + 1]);
     }
-    // `N` words from `address` on: what a kept text is compared by.
-    template <size_t N>
-    std::array<uint16_t, N> words(int address) const
+    // `count` (at most four) words from `address` on as one number: what a kept text is compared by.
+    uint64_t words(int address, int count) const
     {
-        std::array<uint16_t, N> result;
-        std::copy_n(r.begin() + address, N, result.begin());
-        return result;
+        uint64_t packed = 0;
+        for (int i = 0; i < count; ++i)
+            packed = packed << 16 | r[size_t(address + i)];
+        return packed;
     }
 
     // A code used as an index into a table of `size` entries.
@@ -279,7 +279,9 @@ QString boardIdText(const Registers& r) { return TextBuffer().number(r.uint32(Re
 
 QString sensorIdAt(const Registers& r, int address)
 {
-    const std::array<uint16_t, 6> words = r.words<6>(address);
+    std::array<uint16_t, 6> words;
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = r.u16(address + int(i));
     return MeasurementDecoder::sensorIdText(words.data());
 }
 
@@ -535,34 +537,36 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         Decoded d;
         measuredValues(r, validation, snapshot.DataDict);
         d.time = timeText(r);
-        d.date = kept.date.get(r.words<3>(RegisterMap::date), [&r] { return dateText(r); });
-        d.firmware = &kept.firmware.get({r.u16(RegisterMap::firmwareVersion), r.u16(RegisterMap::firmwareBuild)},
-                                        [&r] { return firmwareTexts(r); });
+        d.date = kept.date.get(r.words(RegisterMap::date, 3), [&r] { return dateText(r); });
+        d.firmware =
+            &kept.firmware.get(r.words(RegisterMap::firmwareVersion, 1) << 16 | r.words(RegisterMap::firmwareBuild, 1),
+                               [&r] { return firmwareTexts(r); });
         const auto sensorId = [&r, &kept](int address) {
-            return kept.sensorId.get(r.words<6>(address), [&r, address] { return sensorIdAt(r, address); });
+            return kept.sensorId.get({r.words(address, 4), r.words(address + 4, 2)},
+                                     [&r, address] { return sensorIdAt(r, address); });
         };
         if (d.firmware->firmware3)
             result.tcId = sensorId(RegisterMap::tcdSensorIDFirmware3);
         d.serialNumber =
-            kept.serialNumber.get(r.words<2>(RegisterMap::serialNumber), [&r] { return serialNumberText(r); });
+            kept.serialNumber.get(r.words(RegisterMap::serialNumber, 2), [&r] { return serialNumberText(r); });
         result.serialNumber = d.serialNumber;
         d.modbusAddress =
-            kept.modbusAddress.get(r.words<1>(RegisterMap::deviceModbusAddress), [&r] { return modbusAddressText(r); });
+            kept.modbusAddress.get(r.words(RegisterMap::deviceModbusAddress, 1), [&r] { return modbusAddressText(r); });
         const int model = hardwareModel(r);
         d.modelName = hardwareModelName(model, context);
         result.hardwareKeyword = Defines::hardwareModels[model - 1];
         const int passwordResult = r.u16(RegisterMap::passwordResult);
         result.passwordResult = passwordResult;
-        d.reference = kept.referenceConditions.get(r.words<4>(RegisterMap::referenceConditions),
+        d.reference = kept.referenceConditions.get(r.words(RegisterMap::referenceConditions, 4),
                                                    [&r] { return referenceConditionsText(r); });
-        d.status1 = kept.status1.get(r.words<1>(RegisterMap::status1),
+        d.status1 = kept.status1.get(r.words(RegisterMap::status1, 1),
                                      [&r] { return statusText(r.u16(RegisterMap::status1)); });
-        d.status2 = kept.status2.get(r.words<1>(RegisterMap::status2),
+        d.status2 = kept.status2.get(r.words(RegisterMap::status2, 1),
                                      [&r] { return statusText(r.u16(RegisterMap::status2)); });
         result.flags = deviceFlags(r);
-        d.analogMin = kept.analogMin.get(r.words<2>(RegisterMap::analogMin),
+        d.analogMin = kept.analogMin.get(r.words(RegisterMap::analogMin, 2),
                                          [&r] { return analogBound(r, RegisterMap::analogMin); });
-        d.analogMax = kept.analogMax.get(r.words<2>(RegisterMap::analogMax),
+        d.analogMax = kept.analogMax.get(r.words(RegisterMap::analogMax, 2),
                                          [&r] { return analogBound(r, RegisterMap::analogMax); });
         const TableCodes codes = tableCodes(r);
         d.tables = tableTexts(codes, model, context);
@@ -573,7 +577,7 @@ void MeasurementDecoder::decode(const RegisterImage& image, bool validation, con
         // A failure in the raw and extra block is a warning: the snapshot goes out without the rest.
         size_t rawEntries = 0;
         try {
-            result.boardId = kept.boardId.get(r.words<2>(RegisterMap::boardSerial), [&r] { return boardIdText(r); });
+            result.boardId = kept.boardId.get(r.words(RegisterMap::boardSerial, 2), [&r] { return boardIdText(r); });
             rawValues(r, snapshot.ZelRawDict, rawEntries);
             if (!d.firmware->firmware3)
                 result.tcId = sensorId(RegisterMap::tcdSensorID);

@@ -73,21 +73,22 @@ public:
 
 private:
     friend class MeasurementDecoder;
-    template <size_t count>
-    using Words = std::array<uint16_t, count>;
+    // Each kept with the words it came from packed into integers, which compare in an instruction.
     // None of them is translated: they stay valid through a change of language.
+    using Words = uint64_t;                          // up to four words
+    using SixWords = std::pair<uint64_t, uint64_t>;  // four, then two
     struct RegisterTexts {
-        KeptValue<Words<3>, QString> date;
-        KeptValue<Words<2>, FirmwareTexts> firmware;  // version and build
-        KeptValue<Words<6>, QString> sensorId;
-        KeptValue<Words<2>, QString> serialNumber;
-        KeptValue<Words<1>, QString> modbusAddress;
-        KeptValue<Words<4>, QString> referenceConditions;
-        KeptValue<Words<1>, QString> status1;
-        KeptValue<Words<1>, QString> status2;
-        KeptValue<Words<2>, double> analogMin;
-        KeptValue<Words<2>, double> analogMax;
-        KeptValue<Words<2>, QString> boardId;
+        KeptValue<Words, QString> date;
+        KeptValue<Words, FirmwareTexts> firmware;  // version and build
+        KeptValue<SixWords, QString> sensorId;
+        KeptValue<Words, QString> serialNumber;
+        KeptValue<Words, QString> modbusAddress;
+        KeptValue<Words, QString> referenceConditions;
+        KeptValue<Words, QString> status1;
+        KeptValue<Words, QString> status2;
+        KeptValue<Words, double> analogMin;
+        KeptValue<Words, double> analogMax;
+        KeptValue<Words, QString> boardId;
     };
 
     std::optional<LanguageKey> key_;
