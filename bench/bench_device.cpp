@@ -53,9 +53,11 @@ void BM_DecodeImage(benchmark::State& state)
     DecodeContext context;
     context.hardwareModelNames = language.translate(Defines::hardwareModels);
     context.texts = &texts;
-    DecodeResult result;  // kept from decode to decode, as the client keeps it from poll to poll
+    // Kept from decode to decode, as the client keeps them from poll to poll.
+    DecodeResult result;
+    DecoderTextCache kept;
     for (auto _ : state) {
-        MeasurementDecoder::decode(image, false, context, result);
+        MeasurementDecoder::decode(image, false, context, result, kept);
         benchmark::DoNotOptimize(result);
     }
 }

@@ -82,9 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     if (result.snapshot && (result.snapshot->DataDict.empty() || result.snapshot->ParamDict.size() != 24))
         __builtin_trap();
-    // A poller decodes into the result of the previous input: it must come out as a fresh decode.
+    // A poller decodes into the result of the previous input, with the texts kept from it: it must
+    // come out as a fresh decode.
     static DecodeResult reused;
-    MeasurementDecoder::decode(image, (mode & 1) != 0, context, reused);
+    static DecoderTextCache kept;
+    MeasurementDecoder::decode(image, (mode & 1) != 0, context, reused, kept);
     if (describe(reused) != describe(result))
         __builtin_trap();
     return 0;

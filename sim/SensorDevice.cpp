@@ -1,7 +1,7 @@
 #include "SensorDevice.h"
 
-#include "FloatUtility.h"
 #include "GasModel.h"
+#include "RegisterEncoding.h"
 
 #include <cmath>
 #include <ctime>
@@ -57,9 +57,9 @@ SensorDevice::SensorDevice(const SimulatorOptions& opts)
     holding[31] = 4000;
     holding[34] = 2;  // Hs on the analog output
     auto putHoldingReal = [this](int address, double value) {
-        const auto words = FloatUtility::float_to_16bits(value);
-        holding[size_t(address)] = words->second;
-        holding[size_t(address) + 1] = words->first;
+        const auto words = RegisterEncoding::realWords(value);
+        holding[size_t(address)] = words->high;
+        holding[size_t(address) + 1] = words->low;
     };
     putHoldingReal(35, 30.0);
     putHoldingReal(37, 50.0);
@@ -95,25 +95,26 @@ bool SensorDevice::validValue(int address, uint16_t value)
 
 double SensorDevice::holdingReal(int address) const
 {
-    return FloatUtility::bits16_to_float(holding[size_t(address) + 1], holding[size_t(address)]);
+    return RegisterEncoding::real({holding[size_t(address) + 1], holding[size_t(address)]});
 }
 
 uint32_t SensorDevice::holdingUint32(int address) const
 {
-    return FloatUtility::bits16_to_ulong(holding[size_t(address) + 1], holding[size_t(address)]);
+    return RegisterEncoding::integer({holding[size_t(address) + 1], holding[size_t(address)]});
 }
 
 void SensorDevice::putReal(int address, double value)
 {
-    const auto words = FloatUtility::float_to_16bits(value);
-    input[size_t(address)] = words ? words->first : 0;
-    input[size_t(address) + 1] = words ? words->second : 0;
+    const auto words = RegisterEncoding::realWords(value).value_or(RegisterEncoding::Words{});
+    input[size_t(address)] = words.low;
+    input[size_t(address) + 1] = words.high;
 }
 
 void SensorDevice::putUint32(int address, uint32_t value)
 {
-    input[size_t(address)] = uint16_t(value & 0xFFFF);
-    input[size_t(address) + 1] = uint16_t(value >> 16);
+    const auto words = RegisterEncoding::integerWords(value);
+    input[size_t(address)] = words.low;
+    input[size_t(address) + 1] = words.high;
 }
 
 SensorDevice::WriteOutcome SensorDevice::write(int address, const std::vector<uint16_t>& values, double now)
@@ -318,7 +319,7 @@ void SensorDevice::overrideWord(int address, uint16_t value) { wordOverrides[add
 
 bool SensorDevice::overrideReal(int address, double value)
 {
-    if (!FloatUtility::float_to_16bits(value))
+    if (!RegisterEncoding::realWords(value))
         return false;
     realOverrides[address] = value;
     return true;

@@ -38,6 +38,7 @@ void Client::connect(int unitAddress, const QString& port, int baudrate)
         std::lock_guard<std::mutex> bus(lock);
         tcp_link_ = false;
         set_connected(transport_.openRtu(port.toStdString(), baudrate, timeout));
+        decoderTexts_.forgetDevice();  // another device may answer
     }
     forget_device();
 }
@@ -62,6 +63,7 @@ void Client::connect_tcp(const QString& address, const QString& port, int /*baud
         std::lock_guard<std::mutex> bus(lock);
         tcp_link_ = true;
         set_connected(transport_.openTcp(address.toStdString(), port.toStdString(), response_timeout_override_));
+        decoderTexts_.forgetDevice();  // another device may answer
     }
     forget_device();
 }
@@ -282,13 +284,13 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         DecodeContext context;
         context.settingsRefreshed = settings_refreshed_;
         context.hardwareModelNames = hardwareModelNames_;
-        // The texts are translated when the language changes rather than on every poll, and the
-        // result's maps are refilled in place.
+        // The texts are translated when the language changes rather than on every poll, those of
+        // unchanged registers are kept from the last poll, and the result's maps are refilled in place.
         DecodeResult& result = decodeResult_;
         context.texts =
             &decoderTexts_.texts({language.current_language.load(), language.current_distributor},
                                  [&language](const QString& keyword) { return language.translate(keyword); });
-        MeasurementDecoder::decode(image, get_validation_running(), context, result);
+        MeasurementDecoder::decode(image, get_validation_running(), context, result, decoderTexts_);
 
         if (result.tcId || result.boardId || result.inputs) {
             std::lock_guard<std::mutex> guard(device_ids_lock);

@@ -24,24 +24,6 @@ const QStringList MeasurementDecoder::compositionRange = {
 
 namespace {
 
-// A value made from registers that seldom change (status words, serial number, sensor ID, the
-// 4-20 mA bounds), kept with the words it came from. Each call site keeps one per thread, so a
-// poll formats only what changed since the previous poll, mostly the clock and the measured values.
-template <typename Words, typename Value>
-class Kept {
-public:
-    template <typename Make>
-    const Value& get(const Words& words, Make make)
-    {
-        if (!kept_ || kept_->first != words)
-            kept_.emplace(words, make());
-        return kept_->second;
-    }
-
-private:
-    std::optional<std::pair<Words, Value>> kept_;
-};
-
 // Stops the decode: the poll keeps the previous snapshot.
 class DecodeFailure : public std::runtime_error {
 public:
@@ -56,6 +38,14 @@ public:
     uint32_t uint32(int address) const
     {
         return FloatUtility::bits16_to_ulong(r[size_t(address)], r[size_t(address) + 1]);
+    }
+    // `count` (at most four) words from `address` on as one number: what a kept text is compared by.
+    uint64_t words(int address, int count) const
+    {
+        uint64_t packed = 0;
+        for (int i = 0; i < count; ++i)
+            packed = packed << 16 | r[size_t(address + i)];
+        return packed;
     }
 
     // A code used as an index into a table of `size` entries.
@@ -170,6 +160,297 @@ const std::vector<int>& valueAddresses(bool validation)
     return validation ? withValidation : normal;
 }
 
+QString translated(const DecodeContext& context, const QString& keyword)
+{
+    return context.translate ? context.translate(keyword) : keyword;
+}
+
+// The steps of a decode, each a function of the registers (and, for a table's text, of the
+// context's language). A step that finds a register it cannot read stops the decode with a
+// DecodeFailure.
+
+// The values of a value set in the order of its keys; -1 for those this sensor does not measure.
+void measuredValues(const Registers& r, bool validation, SnapshotMap& data)
+{
+    const QStringList& keys = validation ? Defines::outputValuesVal : Defines::outputValues;
+    const std::vector<int>& addresses = valueAddresses(validation);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const int address = addresses[i];
+        data.assign(i, keys[qsizetype(i)], address < 0 ? -1.0 : r.real(address));
+    }
+    data.truncate(addresses.size());
+}
+
+QString timeText(const Registers& r)  // "09:05:00"
+{
+    return TextBuffer()
+        .number(r.u16(RegisterMap::time), 2)
+        .add(':')
+        .number(r.u16(RegisterMap::time + 1), 2)
+        .add(':')
+        .number(r.u16(RegisterMap::time + 2), 2)
+        .text();
+}
+
+QString dateText(const Registers& r)  // "2024.07.04"
+{
+    return TextBuffer()
+        .number(r.u16(RegisterMap::date))
+        .add('.')
+        .number(r.u16(RegisterMap::date + 1), 2)
+        .add('.')
+        .number(r.u16(RegisterMap::date + 2), 2)
+        .text();
+}
+
+FirmwareTexts firmwareTexts(const Registers& r)
+{
+    TextBuffer version;
+    version.number(r.u16(RegisterMap::firmwareVersion));
+    const std::string_view versionDigits = version.view();
+    FirmwareTexts texts{version.text(), 0LL, versionDigits.front() == '3'};
+    if (versionDigits.size() >= 3) {
+        texts.shown = TextBuffer()
+                          .add('v')
+                          .add(versionDigits[0])
+                          .add('.')
+                          .add(versionDigits[1])
+                          .add('.')
+                          .add(versionDigits[2])
+                          .add('b')
+                          .number(r.u16(RegisterMap::firmwareBuild) & 0x3F)
+                          .text();
+    }
+    return texts;
+}
+
+// A serial that is no number stops the decode.
+QString serialNumberText(const Registers& r)
+{
+    const double serial = r.real(RegisterMap::serialNumber);
+    if (!std::isfinite(serial))
+        throw DecodeFailure("serial number: registers " + std::to_string(RegisterMap::serialNumber) + "-"
+                            + std::to_string(RegisterMap::serialNumber + 1) + " hold no integer");
+    return MeasurementDecoder::serialText(serial);
+}
+
+QString modbusAddressText(const Registers& r)
+{
+    return TextBuffer().number(r.u16(RegisterMap::deviceModbusAddress)).text();
+}
+
+// 1 to 4; any other code is taken as 1.
+int hardwareModel(const Registers& r)
+{
+    const int model = r.u16(RegisterMap::hardwareModel);
+    return model < 1 || model > 4 ? 1 : model;
+}
+
+QString hardwareModelName(int model, const DecodeContext& context)
+{
+    if (context.hardwareModelNames.size() == Defines::hardwareModels.size())
+        return context.hardwareModelNames[model - 1];
+    if (context.texts)
+        return context.texts->hardwareModels[model - 1];
+    return translated(context, Defines::hardwareModels[model - 1]);
+}
+
+QString referenceConditionsText(const Registers& r)
+{
+    return MeasurementDecoder::referenceText(r.real(RegisterMap::referenceConditions),
+                                             r.real(RegisterMap::referenceConditions + 2));
+}
+
+DeviceFlags deviceFlags(const Registers& r)
+{
+    DeviceFlags flags;
+    flags.sensorBoosting = (r.u16(RegisterMap::status1) & 0x8000) != 0;
+    flags.CO2Zeroed = (r.u16(RegisterMap::status2) & 0x2000) != 0;
+    flags.CO2Spanned = (r.u16(RegisterMap::status2) & 0x4000) != 0;
+    flags.CH4Zeroed = (r.u16(RegisterMap::CH4Calibration) & 0x0002) != 0;
+    flags.CH4Spanned = (r.u16(RegisterMap::CH4Calibration) & 0x0004) != 0;
+    return flags;
+}
+
+// The value at 4 or 20 mA, rounded to 5 places.
+double analogBound(const Registers& r, int address) { return NumberText::rounded(r.real(address), 5); }
+
+QString boardIdText(const Registers& r) { return TextBuffer().number(r.uint32(RegisterMap::boardSerial)).text(); }
+
+QString sensorIdAt(const Registers& r, int address)
+{
+    std::array<uint16_t, 6> words;
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = r.u16(address + int(i));
+    return MeasurementDecoder::sensorIdText(words.data());
+}
+
+// Codes that pick an entry of a text table. A code outside its table stops the decode.
+struct TableCodes {
+    int analogOutput = 0;  // index into swapAnalogOutputValues
+    int modbusAverage = 0;
+    int analogAverage = 0;
+    int correlativeModel = 0;
+    int mnModel = 0;
+};
+
+TableCodes tableCodes(const Registers& r)
+{
+    // Code 0 wraps to the table's last entry, as the lookup always did.
+    const int outputCode = r.u16(RegisterMap::analogOutput);
+    if (outputCode > MeasurementDecoder::swapAnalogOutputValues.size())
+        throw DecodeFailure("4-20mAOutputParameter: register " + std::to_string(RegisterMap::analogOutput) + " holds "
+                            + std::to_string(outputCode) + ", outside its table");
+    // Braces evaluate in order: the first code outside its table names the failure.
+    return TableCodes{
+        (outputCode + 16) % 17,
+        r.code(RegisterMap::modbusMovingAverage, Defines::averageTypes2.size(), "ModbusMovingAverage"),
+        r.code(RegisterMap::analogMovingAverage, Defines::averageTypes2.size(), "4-20mAMovingAverage"),
+        r.code(RegisterMap::correlativeModel, MeasurementDecoder::compositionRange.size(), "CorrelativeModel"),
+        r.code(RegisterMap::mnModel, Defines::methane_number.size(), "MNModel")};
+}
+
+struct TableTexts {
+    QString analogOutput;
+    QString modbusAverage;
+    QString analogAverage;
+    QString correlativeModel;
+};
+
+// The entries the codes pick, in the context's language, for the hardware `model` (1 to 4).
+TableTexts tableTexts(const TableCodes& codes, int model, const DecodeContext& context)
+{
+    if (context.texts) {
+        const DecoderTexts& texts = *context.texts;
+        return TableTexts{texts.analogOutputs[codes.analogOutput], texts.averageTypes[codes.modbusAverage],
+                          texts.averageTypes[codes.analogAverage],
+                          texts.correlativeModels[size_t(model - 1)][codes.correlativeModel]};
+    }
+    QString modelKey = MeasurementDecoder::compositionRange[codes.correlativeModel];
+    // The hardware name of this very decode goes into the model keyword.
+    modelKey.replace("$HW_NAME$", Defines::hardwareModels[model - 1]);
+    return TableTexts{translated(context, MeasurementDecoder::swapAnalogOutputValues[codes.analogOutput]),
+                      translated(context, Defines::averageTypes2[codes.modbusAverage]),
+                      translated(context, Defines::averageTypes2[codes.analogAverage]), translated(context, modelKey)};
+}
+
+// The raw diagnostic values in the order of their keys; `entries` counts those set, so that a
+// failure on the way leaves a map of what was read.
+void rawValues(const Registers& r, SnapshotMap& raw, size_t& entries)
+{
+    static const std::array<std::pair<int, bool>, 17> sources{{{RegisterMap::baselineAll, true},
+                                                               {RegisterMap::baselineMin, true},
+                                                               {RegisterMap::baselineMax, true},
+                                                               {RegisterMap::abSum, true},
+                                                               {RegisterMap::bbSum, true},
+                                                               {RegisterMap::dpMin, false},
+                                                               {RegisterMap::hsToDPMin, false},
+                                                               {RegisterMap::dpMax, false},
+                                                               {RegisterMap::csToDPMax, false},
+                                                               {RegisterMap::rhp, true},
+                                                               {RegisterMap::dhp, true},
+                                                               {RegisterMap::dacStart, false},
+                                                               {RegisterMap::heatDuration, false},
+                                                               {RegisterMap::dpHeatLast, false},
+                                                               {RegisterMap::hybAt1, true},
+                                                               {RegisterMap::normTau, true},
+                                                               {RegisterMap::r2, true}}};
+    for (entries = 0; entries < sources.size(); ++entries) {
+        const auto [address, isReal] = sources[entries];
+        const QString& key = Defines::zelRawValues[qsizetype(entries)];
+        if (isReal)
+            raw.assign(entries, key, r.real(address));
+        else
+            raw.assign(entries, key, (long long)r.u16(address));
+    }
+}
+
+std::array<double, 3> inputReadBacks(const Registers& r)
+{
+    return {r.real(RegisterMap::ExtH2WISReadBack), r.real(RegisterMap::ExtH2HHVReadBack),
+            r.real(RegisterMap::ExtH2DenReadBack)};
+}
+
+// What the steps found, for the parameter map and the settings snapshot.
+struct Decoded {
+    QString time;
+    QString date;
+    const FirmwareTexts* firmware = nullptr;  // kept in the cache
+    QString serialNumber;
+    QString modbusAddress;
+    QString modelName;
+    QString reference;
+    QString status1;
+    QString status2;
+    double analogMin = 0;
+    double analogMax = 0;
+    TableTexts tables;
+    QString mnModel;
+    long long avgGranularity = 0;
+    long long customModels = 0;
+};
+
+// The parameters in the order the tool shows and logs them.
+void parameters(const Registers& r, const Decoded& d, const DecodeResult& result, SnapshotMap& map)
+{
+    size_t count = 0;
+    const auto parameter = [&map, &count](const QString& key, SnapshotValue value) {
+        map.assign(count++, key, std::move(value));
+    };
+    parameter(QStringLiteral("ReferenceConditions"), d.reference);
+    parameter(QStringLiteral("ViscositySensorID"), (long long)r.u16(RegisterMap::viscositySensorID));
+    parameter(QStringLiteral("TCDSensorID"), result.tcId.value_or(QString()));
+    parameter(QStringLiteral("Status1Register"), d.status1);
+    parameter(QStringLiteral("Status2Register"), d.status2);
+    parameter(QStringLiteral("QuillonNimboTime"), d.time);
+    parameter(QStringLiteral("QuillonNimboDate"), d.date);
+    parameter(QStringLiteral("4mAEquivalent"), d.analogMin);
+    parameter(QStringLiteral("20mAEquivalent"), d.analogMax);
+    parameter(QStringLiteral("4mACalibrationCounter"), (long long)r.u16(RegisterMap::minDAC));
+    parameter(QStringLiteral("20mACalibrationCounter"), (long long)r.u16(RegisterMap::maxDAC));
+    parameter(QStringLiteral("4-20mAOutputParameter"), d.tables.analogOutput);
+    parameter(QStringLiteral("ModbusMovingAverage"), d.tables.modbusAverage);
+    parameter(QStringLiteral("ModbusMovingAverageCount"), (long long)r.u16(RegisterMap::modbusMovingAverageCount));
+    parameter(QStringLiteral("4-20mAMovingAverage"), d.tables.analogAverage);
+    parameter(QStringLiteral("4-20mAMovingAverageCount"), (long long)r.u16(RegisterMap::analogMovingAverageCount));
+    parameter(QStringLiteral("CorrelativeModel"), d.tables.correlativeModel);
+    parameter(QStringLiteral("Unit"), (long long)r.u16(RegisterMap::unit));
+    parameter(QStringLiteral("FirmwareVersion"), d.firmware->shown);
+    parameter(QStringLiteral("QuillonNimboSerialNumber"), d.serialNumber);
+    parameter(QStringLiteral("NimboBoardSerial"), result.boardId.value_or(QStringLiteral("0")));
+    parameter(QStringLiteral("QuillonNimboModbusAddress"), d.modbusAddress);
+    parameter(QStringLiteral("QuillonNimboHardwareModel"), d.modelName);
+    parameter(QStringLiteral("MNModel"), d.mnModel);
+    map.truncate(count);
+}
+
+SettingsSnapshot settingsSnapshot(const Registers& r, const Decoded& d)
+{
+    return SettingsSnapshot{d.time,
+                            d.date,
+                            d.tables.correlativeModel,
+                            d.reference,
+                            (long long)r.u16(RegisterMap::unit),
+                            d.modbusAddress,
+                            d.tables.modbusAverage,
+                            (long long)r.u16(RegisterMap::modbusMovingAverageCount),
+                            d.tables.analogAverage,
+                            (long long)r.u16(RegisterMap::analogMovingAverageCount),
+                            d.tables.analogOutput,
+                            d.analogMin,
+                            d.analogMax,
+                            (long long)r.u16(RegisterMap::minDAC),
+                            (long long)r.u16(RegisterMap::maxDAC),
+                            (long long)r.u16(RegisterMap::availableModels),
+                            d.customModels,
+                            d.avgGranularity,
+                            d.mnModel,
+                            d.serialNumber,
+                            d.firmware->version,
+                            (long long)r.u16(RegisterMap::flags1),
+                            (long long)r.u16(RegisterMap::flags2)};
+}
+
 }  // namespace
 
 QString MeasurementDecoder::statusText(uint16_t word)
@@ -227,6 +508,8 @@ const DecoderTexts& DecoderTextCache::texts(LanguageKey key, const Translate& tr
     return texts_;
 }
 
+void DecoderTextCache::forgetDevice() { registerTexts_ = RegisterTexts{}; }
+
 DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context)
 {
     DecodeResult result;
@@ -237,269 +520,76 @@ DecodeResult MeasurementDecoder::decode(const RegisterImage& image, bool validat
 void MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context,
                                 DecodeResult& result)
 {
-    const auto translate = [&context](const QString& keyword) {
-        return context.translate ? context.translate(keyword) : keyword;
-    };
+    DecoderTextCache nothingKept;
+    decode(image, validation, context, result, nothingKept);
+}
+
+void MeasurementDecoder::decode(const RegisterImage& image, bool validation, const DecodeContext& context,
+                                DecodeResult& result, DecoderTextCache& cache)
+{
+    DecoderTextCache::RegisterTexts& kept = cache.registerTexts_;
     const Registers r(image);
     // The maps of the previous decode are refilled in place; everything else starts afresh.
     MeasurementSnapshot snapshot = result.snapshot ? std::move(*result.snapshot) : MeasurementSnapshot{};
     result = DecodeResult{};
+    // The result's fields are set as the steps go: a decode that stops keeps what came before.
     try {
-        const QStringList& valueKeys = validation ? Defines::outputValuesVal : Defines::outputValues;
-        const std::vector<int>& addresses = valueAddresses(validation);
-        for (size_t i = 0; i < addresses.size(); ++i) {
-            const int address = addresses[i];
-            snapshot.DataDict.assign(i, valueKeys[qsizetype(i)], address < 0 ? -1.0 : r.real(address));
-        }
-        snapshot.DataDict.truncate(addresses.size());
-
-        const QString timeText = TextBuffer()
-                                     .number(r.u16(RegisterMap::time), 2)
-                                     .add(':')
-                                     .number(r.u16(RegisterMap::time + 1), 2)
-                                     .add(':')
-                                     .number(r.u16(RegisterMap::time + 2), 2)
-                                     .text();
-        thread_local Kept<std::array<uint16_t, 3>, QString> keptDate;
-        const QString dateText =
-            keptDate.get({r.u16(RegisterMap::date), r.u16(RegisterMap::date + 1), r.u16(RegisterMap::date + 2)}, [&r] {
-                return TextBuffer()
-                    .number(r.u16(RegisterMap::date))
-                    .add('.')
-                    .number(r.u16(RegisterMap::date + 1), 2)
-                    .add('.')
-                    .number(r.u16(RegisterMap::date + 2), 2)
-                    .text();
-            });
-        struct FirmwareTexts {
-            QString version;      // the register's digits, "404"
-            SnapshotValue shown;  // "v4.0.4b12", or 0 for fewer than three digits
-            bool firmware3 = false;
+        Decoded d;
+        measuredValues(r, validation, snapshot.DataDict);
+        d.time = timeText(r);
+        d.date = kept.date.get(r.words(RegisterMap::date, 3), [&r] { return dateText(r); });
+        d.firmware =
+            &kept.firmware.get(r.words(RegisterMap::firmwareVersion, 1) << 16 | r.words(RegisterMap::firmwareBuild, 1),
+                               [&r] { return firmwareTexts(r); });
+        const auto sensorId = [&r, &kept](int address) {
+            return kept.sensorId.get({r.words(address, 4), r.words(address + 4, 2)},
+                                     [&r, address] { return sensorIdAt(r, address); });
         };
-        thread_local Kept<std::pair<uint16_t, uint16_t>, FirmwareTexts> keptFirmware;
-        const FirmwareTexts& firmwareTexts =
-            keptFirmware.get({r.u16(RegisterMap::firmwareVersion), r.u16(RegisterMap::firmwareBuild)}, [&r] {
-                TextBuffer version;
-                version.number(r.u16(RegisterMap::firmwareVersion));
-                const std::string_view versionDigits = version.view();
-                FirmwareTexts texts{version.text(), 0LL, versionDigits.front() == '3'};
-                if (versionDigits.size() >= 3) {
-                    texts.shown = TextBuffer()
-                                      .add('v')
-                                      .add(versionDigits[0])
-                                      .add('.')
-                                      .add(versionDigits[1])
-                                      .add('.')
-                                      .add(versionDigits[2])
-                                      .add('b')
-                                      .number(r.u16(RegisterMap::firmwareBuild) & 0x3F)
-                                      .text();
-                }
-                return texts;
-            });
-        const QString& fv_str = firmwareTexts.version;
-        // Firmware 3.x reports the thermal-conductivity sensor ID beside the calibration flags.
-        const bool firmware3 = firmwareTexts.firmware3;
-        const auto sensorId = [&image](int address) {
-            thread_local Kept<std::array<uint16_t, 6>, QString> kept;
-            std::array<uint16_t, 6> words{};
-            std::copy_n(image.data() + address, words.size(), words.begin());
-            return kept.get(words, [&words] { return sensorIdText(words.data()); });
-        };
-        if (firmware3)
+        if (d.firmware->firmware3)
             result.tcId = sensorId(RegisterMap::tcdSensorIDFirmware3);
-
-        const double serial = r.real(RegisterMap::serialNumber);
-        if (!std::isfinite(serial))
-            throw DecodeFailure("serial number: registers " + std::to_string(RegisterMap::serialNumber) + "-"
-                                + std::to_string(RegisterMap::serialNumber + 1) + " hold no integer");
-        thread_local Kept<uint32_t, QString> keptSerial;
-        const QString serialNumber =
-            keptSerial.get(r.uint32(RegisterMap::serialNumber), [serial] { return serialText(serial); });
-        result.serialNumber = serialNumber;
-
-        thread_local Kept<uint16_t, QString> keptAddress;
-        const QString modbusAddress = keptAddress.get(r.u16(RegisterMap::deviceModbusAddress), [&r] {
-            return TextBuffer().number(r.u16(RegisterMap::deviceModbusAddress)).text();
-        });
-        int model = r.u16(RegisterMap::hardwareModel);
-        if (model < 1 || model > 4)
-            model = 1;
-        const QString& modelKeyword = Defines::hardwareModels[model - 1];
-        const QString modelName = context.hardwareModelNames.size() == Defines::hardwareModels.size()
-                                      ? context.hardwareModelNames[model - 1]
-                                  : context.texts ? context.texts->hardwareModels[model - 1]
-                                                  : translate(modelKeyword);
-        result.hardwareKeyword = modelKeyword;
+        d.serialNumber =
+            kept.serialNumber.get(r.words(RegisterMap::serialNumber, 2), [&r] { return serialNumberText(r); });
+        result.serialNumber = d.serialNumber;
+        d.modbusAddress =
+            kept.modbusAddress.get(r.words(RegisterMap::deviceModbusAddress, 1), [&r] { return modbusAddressText(r); });
+        const int model = hardwareModel(r);
+        d.modelName = hardwareModelName(model, context);
+        result.hardwareKeyword = Defines::hardwareModels[model - 1];
         const int passwordResult = r.u16(RegisterMap::passwordResult);
         result.passwordResult = passwordResult;
-        uint64_t referenceWords = 0;
-        for (int i = 0; i < 4; ++i)
-            referenceWords = referenceWords << 16 | r.u16(RegisterMap::referenceConditions + i);
-        thread_local Kept<uint64_t, QString> keptReference;
-        const QString reference = keptReference.get(referenceWords, [&r] {
-            return referenceText(r.real(RegisterMap::referenceConditions),
-                                 r.real(RegisterMap::referenceConditions + 2));
-        });
-        thread_local Kept<uint16_t, QString> keptStatus1;
-        thread_local Kept<uint16_t, QString> keptStatus2;
-        const QString status1 =
-            keptStatus1.get(r.u16(RegisterMap::status1), [&r] { return statusText(r.u16(RegisterMap::status1)); });
-        const QString status2 =
-            keptStatus2.get(r.u16(RegisterMap::status2), [&r] { return statusText(r.u16(RegisterMap::status2)); });
+        d.reference = kept.referenceConditions.get(r.words(RegisterMap::referenceConditions, 4),
+                                                   [&r] { return referenceConditionsText(r); });
+        d.status1 = kept.status1.get(r.words(RegisterMap::status1, 1),
+                                     [&r] { return statusText(r.u16(RegisterMap::status1)); });
+        d.status2 = kept.status2.get(r.words(RegisterMap::status2, 1),
+                                     [&r] { return statusText(r.u16(RegisterMap::status2)); });
+        result.flags = deviceFlags(r);
+        d.analogMin = kept.analogMin.get(r.words(RegisterMap::analogMin, 2),
+                                         [&r] { return analogBound(r, RegisterMap::analogMin); });
+        d.analogMax = kept.analogMax.get(r.words(RegisterMap::analogMax, 2),
+                                         [&r] { return analogBound(r, RegisterMap::analogMax); });
+        const TableCodes codes = tableCodes(r);
+        d.tables = tableTexts(codes, model, context);
+        d.mnModel = Defines::methane_number[codes.mnModel];
+        d.avgGranularity = r.integerPart(RegisterMap::avgGranularity, "avg_granularity");
+        d.customModels = r.integerPart(RegisterMap::customModels, "custom_models");
 
-        DeviceFlags flags;
-        flags.sensorBoosting = (r.u16(RegisterMap::status1) & 0x8000) != 0;
-        flags.CO2Zeroed = (r.u16(RegisterMap::status2) & 0x2000) != 0;
-        flags.CO2Spanned = (r.u16(RegisterMap::status2) & 0x4000) != 0;
-        flags.CH4Zeroed = (r.u16(RegisterMap::CH4Calibration) & 0x0002) != 0;
-        flags.CH4Spanned = (r.u16(RegisterMap::CH4Calibration) & 0x0004) != 0;
-        result.flags = flags;
-
-        thread_local Kept<uint32_t, double> keptAnalogMin;
-        thread_local Kept<uint32_t, double> keptAnalogMax;
-        const double analogMin = keptAnalogMin.get(
-            r.uint32(RegisterMap::analogMin), [&r] { return NumberText::rounded(r.real(RegisterMap::analogMin), 5); });
-        const double analogMax = keptAnalogMax.get(
-            r.uint32(RegisterMap::analogMax), [&r] { return NumberText::rounded(r.real(RegisterMap::analogMax), 5); });
-        const long long minDAC = r.u16(RegisterMap::minDAC);
-        const long long maxDAC = r.u16(RegisterMap::maxDAC);
-        // Code 0 wraps to the table's last entry, as the lookup always did.
-        const int outputCode = r.u16(RegisterMap::analogOutput);
-        if (outputCode > swapAnalogOutputValues.size())
-            throw DecodeFailure("4-20mAOutputParameter: register " + std::to_string(RegisterMap::analogOutput)
-                                + " holds " + std::to_string(outputCode) + ", outside its table");
-        const int outputIndex = (outputCode + 16) % 17;
-        const int movAvgModbusCode =
-            r.code(RegisterMap::modbusMovingAverage, Defines::averageTypes2.size(), "ModbusMovingAverage");
-        const int movAvgAnalogCode =
-            r.code(RegisterMap::analogMovingAverage, Defines::averageTypes2.size(), "4-20mAMovingAverage");
-        const int modelCode = r.code(RegisterMap::correlativeModel, compositionRange.size(), "CorrelativeModel");
-        QString analogOutput;
-        QString movAvgModbus;
-        QString movAvgAnalog;
-        QString correlativeModel;
-        if (context.texts) {
-            analogOutput = context.texts->analogOutputs[outputIndex];
-            movAvgModbus = context.texts->averageTypes[movAvgModbusCode];
-            movAvgAnalog = context.texts->averageTypes[movAvgAnalogCode];
-            correlativeModel = context.texts->correlativeModels[size_t(model - 1)][modelCode];
-        } else {
-            analogOutput = translate(swapAnalogOutputValues[outputIndex]);
-            movAvgModbus = translate(Defines::averageTypes2[movAvgModbusCode]);
-            movAvgAnalog = translate(Defines::averageTypes2[movAvgAnalogCode]);
-            QString modelKey = compositionRange[modelCode];
-            // The hardware name of this very decode goes into the model keyword.
-            modelKey.replace("$HW_NAME$", modelKeyword);
-            correlativeModel = translate(modelKey);
-        }
-        const QString mnModel =
-            Defines::methane_number[r.code(RegisterMap::mnModel, Defines::methane_number.size(), "MNModel")];
-        const long long avgGranularity = r.integerPart(RegisterMap::avgGranularity, "avg_granularity");
-        const long long availableModels = r.u16(RegisterMap::availableModels);
-        const long long customModels = r.integerPart(RegisterMap::customModels, "custom_models");
-
-        long long flags1 = 0;
-        long long flags2 = 0;
+        // A failure in the raw and extra block is a warning: the snapshot goes out without the rest.
         size_t rawEntries = 0;
         try {
-            flags1 = r.u16(RegisterMap::flags1);
-            flags2 = r.u16(RegisterMap::flags2);
-            thread_local Kept<uint32_t, QString> keptBoard;
-            result.boardId = keptBoard.get(r.uint32(RegisterMap::boardSerial), [&r] {
-                return TextBuffer().number(r.uint32(RegisterMap::boardSerial)).text();
-            });
-            static const std::array<std::pair<int, bool>, 17> rawSources{{{RegisterMap::baselineAll, true},
-                                                                          {RegisterMap::baselineMin, true},
-                                                                          {RegisterMap::baselineMax, true},
-                                                                          {RegisterMap::abSum, true},
-                                                                          {RegisterMap::bbSum, true},
-                                                                          {RegisterMap::dpMin, false},
-                                                                          {RegisterMap::hsToDPMin, false},
-                                                                          {RegisterMap::dpMax, false},
-                                                                          {RegisterMap::csToDPMax, false},
-                                                                          {RegisterMap::rhp, true},
-                                                                          {RegisterMap::dhp, true},
-                                                                          {RegisterMap::dacStart, false},
-                                                                          {RegisterMap::heatDuration, false},
-                                                                          {RegisterMap::dpHeatLast, false},
-                                                                          {RegisterMap::hybAt1, true},
-                                                                          {RegisterMap::normTau, true},
-                                                                          {RegisterMap::r2, true}}};
-            for (; rawEntries < rawSources.size(); ++rawEntries) {
-                const auto [address, isReal] = rawSources[rawEntries];
-                const QString& key = Defines::zelRawValues[qsizetype(rawEntries)];
-                if (isReal)
-                    snapshot.ZelRawDict.assign(rawEntries, key, r.real(address));
-                else
-                    snapshot.ZelRawDict.assign(rawEntries, key, (long long)r.u16(address));
-            }
-            if (!firmware3)
+            result.boardId = kept.boardId.get(r.words(RegisterMap::boardSerial, 2), [&r] { return boardIdText(r); });
+            rawValues(r, snapshot.ZelRawDict, rawEntries);
+            if (!d.firmware->firmware3)
                 result.tcId = sensorId(RegisterMap::tcdSensorID);
-            result.inputs =
-                std::array<double, 3>{r.real(RegisterMap::ExtH2WISReadBack), r.real(RegisterMap::ExtH2HHVReadBack),
-                                      r.real(RegisterMap::ExtH2DenReadBack)};
+            result.inputs = inputReadBacks(r);
         } catch (const std::exception& error) {
             result.warnings.append(QString::fromUtf8(error.what()));
         }
-        snapshot.ZelRawDict.truncate(rawEntries);  // what a failure left of the raw values
+        snapshot.ZelRawDict.truncate(rawEntries);
 
-        const QString tcId = result.tcId.value_or(QString());
-        size_t parameters = 0;
-        const auto parameter = [&snapshot, &parameters](const QString& key, SnapshotValue value) {
-            snapshot.ParamDict.assign(parameters++, key, std::move(value));
-        };
-        parameter(QStringLiteral("ReferenceConditions"), reference);
-        parameter(QStringLiteral("ViscositySensorID"), (long long)r.u16(RegisterMap::viscositySensorID));
-        parameter(QStringLiteral("TCDSensorID"), tcId);
-        parameter(QStringLiteral("Status1Register"), status1);
-        parameter(QStringLiteral("Status2Register"), status2);
-        parameter(QStringLiteral("QuillonNimboTime"), timeText);
-        parameter(QStringLiteral("QuillonNimboDate"), dateText);
-        parameter(QStringLiteral("4mAEquivalent"), analogMin);
-        parameter(QStringLiteral("20mAEquivalent"), analogMax);
-        parameter(QStringLiteral("4mACalibrationCounter"), minDAC);
-        parameter(QStringLiteral("20mACalibrationCounter"), maxDAC);
-        parameter(QStringLiteral("4-20mAOutputParameter"), analogOutput);
-        parameter(QStringLiteral("ModbusMovingAverage"), movAvgModbus);
-        parameter(QStringLiteral("ModbusMovingAverageCount"), (long long)r.u16(RegisterMap::modbusMovingAverageCount));
-        parameter(QStringLiteral("4-20mAMovingAverage"), movAvgAnalog);
-        parameter(QStringLiteral("4-20mAMovingAverageCount"), (long long)r.u16(RegisterMap::analogMovingAverageCount));
-        parameter(QStringLiteral("CorrelativeModel"), correlativeModel);
-        parameter(QStringLiteral("Unit"), (long long)r.u16(RegisterMap::unit));
-        parameter(QStringLiteral("FirmwareVersion"), firmwareTexts.shown);
-        parameter(QStringLiteral("QuillonNimboSerialNumber"), serialNumber);
-        parameter(QStringLiteral("NimboBoardSerial"), result.boardId.value_or(QStringLiteral("0")));
-        parameter(QStringLiteral("QuillonNimboModbusAddress"), modbusAddress);
-        parameter(QStringLiteral("QuillonNimboHardwareModel"), modelName);
-        parameter(QStringLiteral("MNModel"), mnModel);
-        snapshot.ParamDict.truncate(parameters);
-
-        if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105) {
-            result.settings = SettingsSnapshot{timeText,
-                                               dateText,
-                                               correlativeModel,
-                                               reference,
-                                               (long long)r.u16(RegisterMap::unit),
-                                               modbusAddress,
-                                               movAvgModbus,
-                                               (long long)r.u16(RegisterMap::modbusMovingAverageCount),
-                                               movAvgAnalog,
-                                               (long long)r.u16(RegisterMap::analogMovingAverageCount),
-                                               analogOutput,
-                                               analogMin,
-                                               analogMax,
-                                               minDAC,
-                                               maxDAC,
-                                               availableModels,
-                                               customModels,
-                                               avgGranularity,
-                                               mnModel,
-                                               serialNumber,
-                                               fv_str,
-                                               flags1,
-                                               flags2};
-        }
+        parameters(r, d, result, snapshot.ParamDict);
+        if (!context.settingsRefreshed && passwordResult >= 100 && passwordResult <= 105)
+            result.settings = settingsSnapshot(r, d);
         result.snapshot = std::move(snapshot);
     } catch (const DecodeFailure& failure) {
         result.error = QString::fromUtf8(failure.what());

@@ -9,16 +9,15 @@
 #include "MouseReach.h"
 #include "NimboGUI.h"
 #include "OffscreenScreen.h"
+#include "SettingsSandbox.h"
 #include "TestSimulator.h"
 #include "Validation.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -40,7 +39,7 @@ SessionDurations testDurations()
 
 class TestMouseReach : public QObject {
     Q_OBJECT
-    QTemporaryDir configDir;
+    testsupport::SettingsSandbox configDir;
     std::unique_ptr<nimbo::sim::Simulator> sim;
 
     // Logs in at level 4 with the keyboard and mouse, as a technician does.
@@ -76,8 +75,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        configDir.redirect();
         std::string error;
         sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
         QVERIFY2(sim, error.c_str());

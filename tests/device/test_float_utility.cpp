@@ -1,4 +1,5 @@
 #include "FloatUtility.h"
+#include "KnownRegisterWords.h"
 
 #include <QtTest>
 #include <bit>
@@ -12,39 +13,25 @@ class TestFloatUtility : public QObject {
 private slots:
     void realToWords_data()
     {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<int>("low");
-        QTest::addColumn<int>("high");
-        QTest::newRow("one") << 1.0 << 0x0000 << 0x3F80;
-        QTest::newRow("12.7") << 12.7 << 0x3333 << 0x414B;
-        QTest::newRow("span gas 2.5") << 2.5 << 0x0000 << 0x4020;
-        QTest::newRow("negative zero") << -0.0 << 0x0000 << 0x8000;
-        QTest::newRow("largest single") << double(FLT_MAX) << 0xFFFF << 0x7F7F;
-        QTest::newRow("rounds down to largest single")
-            << std::ldexp(1.0, 128) - std::ldexp(1.0, 103) - std::ldexp(1.0, 80) << 0xFFFF << 0x7F7F;
-        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 0x0000 << 0x7F80;
-        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << 0x0000 << 0xFF80;
-        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0x0000 << 0x7FC0;
+        testsupport::addKnownRealWordRows();
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0x0000 << 0x7FC0
+                             << std::numeric_limits<double>::quiet_NaN();
     }
     void realToWords()
     {
         QFETCH(double, value);
         QFETCH(int, low);
         QFETCH(int, high);
+        QFETCH(double, single);
         const auto words = FloatUtility::float_to_16bits(value);
         QVERIFY(words.has_value());
         QCOMPARE(int(words->first), low);
         QCOMPARE(int(words->second), high);
+        const double back = FloatUtility::bits16_to_float(uint16_t(low), uint16_t(high));
+        QVERIFY(std::isnan(single) ? std::isnan(back) : back == single && std::signbit(back) == std::signbit(single));
     }
 
-    void realOutOfRange_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::newRow("rounds to infinity") << std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-        QTest::newRow("1e39") << 1e39;
-        QTest::newRow("-1e39") << -1e39;
-        QTest::newRow("double max") << DBL_MAX;
-    }
+    void realOutOfRange_data() { testsupport::addBeyondSingleRangeRows(); }
     void realOutOfRange()
     {
         QFETCH(double, value);
@@ -90,17 +77,7 @@ private slots:
         QCOMPARE(FloatUtility::bits16_to_float(words->first, words->second), double(float(value)));
     }
 
-    void integerWords_data()
-    {
-        QTest::addColumn<qlonglong>("value");
-        QTest::addColumn<int>("low");
-        QTest::addColumn<int>("high");
-        QTest::newRow("zero") << 0LL << 0 << 0;
-        QTest::newRow("65535") << 65535LL << 0xFFFF << 0;
-        QTest::newRow("65536") << 65536LL << 0x0000 << 0x0001;
-        QTest::newRow("largest") << 4294967295LL << 0xFFFF << 0xFFFF;
-        QTest::newRow("serial") << 987654321LL << 0x68B1 << 0x3ADE;
-    }
+    void integerWords_data() { testsupport::addKnownIntegerWordRows(); }
     void integerWords()
     {
         QFETCH(qlonglong, value);

@@ -7,7 +7,6 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 using Patches = QList<QPair<int, int>>;         // register, value
 using Expect = QList<QPair<QString, QString>>;  // flattened name, text
@@ -612,9 +611,9 @@ private slots:
         }
     }
 
-    // Texts of registers that seldom change are kept per thread from poll to poll. A change of any
-    // word they come from must show at once: each decode of a sequence that changes one such word at
-    // a time equals the same decode on a new thread, which has nothing kept.
+    // Texts of registers that seldom change are kept in the poller's cache from poll to poll. A change
+    // of any word they come from must show at once: each decode of a sequence that changes one such
+    // word at a time equals the same decode without a cache.
     void keptTextsFollowEveryWordTheyComeFrom()
     {
         const std::pair<int, int> keptRanges[] = {{RegisterMap::referenceConditions, 4},
@@ -640,6 +639,8 @@ private slots:
             return all;
         };
         int changes = 0;
+        DecoderTextCache kept;
+        DecodeResult here;
         for (const bool firmware3 : {false, true}) {
             const RegisterImage base = distinctImage(firmware3);
             for (const auto& [first, count] : keptRanges) {
@@ -649,12 +650,8 @@ private slots:
                         changed[size_t(word)] ^= flip;
                         // The base first, so that its texts are the ones kept when the change comes.
                         for (const RegisterImage& image : {base, changed}) {
-                            const QStringList here = describe(MeasurementDecoder::decode(image, false, context()));
-                            QStringList fresh;
-                            std::thread([&] {
-                                fresh = describe(MeasurementDecoder::decode(image, false, context()));
-                            }).join();
-                            QCOMPARE(here, fresh);
+                            MeasurementDecoder::decode(image, false, context(), here, kept);
+                            QCOMPARE(describe(here), describe(MeasurementDecoder::decode(image, false, context())));
                         }
                         ++changes;
                     }
@@ -662,6 +659,72 @@ private slots:
             }
         }
         QCOMPARE(changes, 2 * 2 * 32);
+    }
+
+    // One row per kept value: the word changed and the parameter that shows it. A decode with the
+    // cache takes the value of unchanged words from the decode before (for a text, the very string
+    // kept, not one made again) and makes the value of a changed word afresh.
+    void keptValueFollowsItsWords_data()
+    {
+        QTest::addColumn<bool>("firmware3");
+        QTest::addColumn<int>("word");
+        QTest::addColumn<QString>("parameter");
+        QTest::newRow("date") << false << RegisterMap::date + 2 << "QuillonNimboDate";
+        QTest::newRow("firmware version") << false << RegisterMap::firmwareVersion << "FirmwareVersion";
+        QTest::newRow("firmware build") << false << RegisterMap::firmwareBuild << "FirmwareVersion";
+        QTest::newRow("serial number") << false << RegisterMap::serialNumber + 1 << "QuillonNimboSerialNumber";
+        QTest::newRow("Modbus address") << false << RegisterMap::deviceModbusAddress << "QuillonNimboModbusAddress";
+        QTest::newRow("reference conditions") << false << RegisterMap::referenceConditions + 3 << "ReferenceConditions";
+        QTest::newRow("status 1") << false << RegisterMap::status1 << "Status1Register";
+        QTest::newRow("status 2") << false << RegisterMap::status2 << "Status2Register";
+        QTest::newRow("board serial") << false << RegisterMap::boardSerial << "NimboBoardSerial";
+        QTest::newRow("sensor ID") << false << RegisterMap::tcdSensorID + 4 << "TCDSensorID";
+        QTest::newRow("sensor ID, firmware 3") << true << RegisterMap::tcdSensorIDFirmware3 << "TCDSensorID";
+        QTest::newRow("4 mA bound") << false << RegisterMap::analogMin + 1 << "4mAEquivalent";
+        QTest::newRow("20 mA bound") << false << RegisterMap::analogMax << "20mAEquivalent";
+    }
+    void keptValueFollowsItsWords()
+    {
+        QFETCH(bool, firmware3);
+        QFETCH(int, word);
+        QFETCH(QString, parameter);
+        const QStringList keptTexts{"QuillonNimboDate",          "FirmwareVersion",     "QuillonNimboSerialNumber",
+                                    "QuillonNimboModbusAddress", "ReferenceConditions", "Status1Register",
+                                    "Status2Register",           "NimboBoardSerial",    "TCDSensorID"};
+        const auto value = [](const DecodeResult& result, const QString& key) {
+            const SnapshotValue* found = result.snapshot ? result.snapshot->ParamDict.find(key) : nullptr;
+            return found ? *found : SnapshotValue(QString("<absent>"));
+        };
+        const auto sameString = [](const SnapshotValue& a, const SnapshotValue& b) {
+            return std::get<QString>(a).isSharedWith(std::get<QString>(b));
+        };
+        const RegisterImage base = distinctImage(firmware3);
+        RegisterImage changed = base;
+        changed[size_t(word)] ^= 0x0001;
+        DecoderTextCache kept;
+        DecodeResult first;
+        DecodeResult again;
+        DecodeResult afterChange;
+        MeasurementDecoder::decode(base, false, context(), first, kept);
+        MeasurementDecoder::decode(base, false, context(), again, kept);
+        MeasurementDecoder::decode(changed, false, context(), afterChange, kept);
+        const DecodeResult fresh = MeasurementDecoder::decode(changed, false, context());
+        QVERIFY(first.snapshot && afterChange.snapshot && fresh.snapshot);
+        QVERIFY(*afterChange.snapshot == *fresh.snapshot);
+        QVERIFY(value(afterChange, parameter) != value(first, parameter));
+        for (const QString& key : keptTexts) {
+            QVERIFY2(sameString(value(again, key), value(first, key)), qPrintable(key + " made again"));
+            QVERIFY2(sameString(value(afterChange, key), value(first, key)) == (key != parameter),
+                     qPrintable(key + (key == parameter ? " kept through a change" : " made again")));
+        }
+
+        // Another device may answer on a new connection: nothing kept for the old one is used.
+        kept.forgetDevice();
+        DecodeResult afterForget;
+        MeasurementDecoder::decode(changed, false, context(), afterForget, kept);
+        QVERIFY(*afterForget.snapshot == *fresh.snapshot);
+        for (const QString& key : keptTexts)
+            QVERIFY2(!sameString(value(afterForget, key), value(afterChange, key)), qPrintable(key + " kept"));
     }
 
     void referenceFollowsItsRegisters()
