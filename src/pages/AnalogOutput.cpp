@@ -4,7 +4,6 @@
 #include "DropDownLabel.h"
 #include "Language.h"
 #include "LineLabel.h"
-#include "NumberText.h"
 
 #include <QDoubleValidator>
 #include <QGridLayout>
@@ -12,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <array>
 
 namespace {
 QString translated(const char* keyword) { return Language::instance().translate(QString::fromLatin1(keyword)); }
@@ -106,27 +106,6 @@ void AnalogOutput::update_text()
     retitle(analogCheckDropDown, translated("4-20mAOutputRange"));
     analogMin->label->setText(translated("4mA"));
     analogMax->label->setText(translated("20mA"));
-}
-
-std::optional<QString> AnalogOutput::showParameter(const QString& name)
-{
-    const int index = analogOutputDropDown->dropDown->findText(name, Qt::MatchExactly);
-    if (index < 0)
-        return QString("the 4-20 mA output parameter \"%1\" is not in the list").arg(name);
-    analogOutputDropDown->dropDown->setCurrentIndex(index);
-    return std::nullopt;
-}
-
-void AnalogOutput::showBounds(double min, double max)
-{
-    analogMin->lineEdit->setText(NumberText::text(min));
-    analogMax->lineEdit->setText(NumberText::text(max));
-}
-
-int AnalogOutput::selectedDeviceCode() const
-{
-    const int index = analogOutputDropDown->dropDown->currentIndex();
-    return index >= 0 && index < int(deviceCodes.size()) ? deviceCodes[size_t(index)] : deviceCodes[0];
 }
 
 bool AnalogOutput::customBounds() const { return !analogMin->isHidden() && analogMin->isEnabledTo(this); }

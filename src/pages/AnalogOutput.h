@@ -3,8 +3,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <array>
-#include <optional>
 
 class DropDownLabel;
 class LineLabel;
@@ -18,16 +16,8 @@ public:
     // `form` is the configuration form, which the block's fields report user input to.
     explicit AnalogOutput(FormController* form, QWidget* parent = nullptr);
 
-    // Device code of each parameter, by its place in the list (the device counts in its own order).
-    static constexpr std::array<int, 17> deviceCodes = {2, 3, 1, 10, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17};
-
     void update_text();
 
-    // Read-back: selects the parameter whose shown name is `name`; the reason when there is none.
-    std::optional<QString> showParameter(const QString& name);
-    void showBounds(double min, double max);
-
-    int selectedDeviceCode() const;
     // True while the manual range is chosen: the 4 mA field is both usable and shown.
     bool customBounds() const;
 

@@ -111,7 +111,7 @@ private slots:
         for (const char* offered : {"Mix06", "Mix07", "Mix01", "Mix02", "Mix10"})
             QVERIFY2(models->findText(text(offered)) >= 0, offered);
         QCOMPARE(form->refConditionDropDownLabel->dropDown->currentIndex(),
-                 SetupFrame::referenceConditionCodes.indexOf("[15:0]"));
+                 ConfigurationDraft::referenceConditionCodes.indexOf("[15:0]"));
         QVERIFY(form->averageSetup->averageRadioButtons->radioButtons[1]->isChecked());  // Enabled
         QCOMPARE(form->averageSetup->averageNumberText->text(), QString("10"));
         QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[0]->isChecked());  // Disabled

@@ -188,7 +188,7 @@ private slots:
         form->update_settings_fields(settings);
 
         QVERIFY2(!console->text().contains(text("WarnSettingsNotUpdated")), qPrintable(console->text()));
-        QCOMPARE(form->allowed_models, models);
+        QCOMPARE(form->offeredModels(), models);
         QComboBox* combo = form->compositionRangeDropDownLabel->dropDown;
         QStringList texts;
         for (int i = 0; i < combo->count(); ++i)
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(printed.count(text("WarnSettingsNotUpdated")), 1);
         QVERIFY2(printed.contains(reason), qPrintable(printed));
         // Every other step has run.
-        QVERIFY(form->allowed_models.contains("Mix10"));
+        QVERIFY(form->offeredModels().contains("Mix10"));
         QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), 1);
         QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[1]->isChecked());
         QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("99"));
