@@ -240,6 +240,38 @@ void SetupFrame::setAbleButton(bool enable)
     applyButton->setText(translated("Apply"));
 }
 
+void SetupFrame::allowLevel(int level)
+{
+    QPushButton* testButton = analogCalib->overrideDACButton;
+    QPushButton* calibrationApplyButton = analogCalib->applyCalibButton;
+    // Full access first, then take away what the level does not allow.
+    setEnabled(true);
+    compositionRangeDropDownLabel->setEnabled(true);
+    methaneNumberDropDownLabel->setEnabled(true);
+    group_calib->setEnabled(true);
+    for (QPushButton* button : {testButton, calibrationApplyButton})
+        button->setStyleSheet(ButtonStyles::action());
+    NimboModbusAddressLabel->setEnabled(false);
+    systemSerialLabel->setEnabled(false);
+
+    if (level == 0) {
+        applyButton->setStyleSheet(ButtonStyles::grey());
+        setEnabled(false);
+        testButton->setStyleSheet(ButtonStyles::grey());
+        calibrationApplyButton->setStyleSheet(ButtonStyles::grey());
+    } else if (level == 1) {
+        compositionRangeDropDownLabel->setEnabled(false);
+        methaneNumberDropDownLabel->setEnabled(false);
+        group_calib->setEnabled(false);
+        testButton->setStyleSheet(ButtonStyles::grey());
+        calibrationApplyButton->setStyleSheet(ButtonStyles::grey());
+    }
+    if (level >= 3)
+        NimboModbusAddressLabel->setEnabled(true);
+    if (level >= 4)
+        systemSerialLabel->setEnabled(true);
+}
+
 void SetupFrame::lockApplyButton()
 {
     applyLocked_ = true;

@@ -49,29 +49,10 @@ public:
     // The model keywords offered, in the order of the drop-down.
     const QStringList& offeredModels() const { return draft_.models(); }
 
-    QPushButton* applyButton = nullptr;
-    DropDownLabel* timeButton = nullptr;
-    DropDownLabel* compositionRangeDropDownLabel = nullptr;
-    DropDownLabel* refConditionDropDownLabel = nullptr;
-    DropDownLabel* unitDropDownLabel = nullptr;
-    LineLabel* NimboModbusAddressLabel = nullptr;
-    RadioSetup* averageSetup = nullptr;
-    RadioSetup* averageSetupAnalog = nullptr;
-    LineLabel* averageGranularityLabel = nullptr;
-    AnalogOutput* analogOutput = nullptr;
-    AnalogCalib* analogCalib = nullptr;
-    LineLabel* systemSerialLabel = nullptr;
-    DropDownLabel* methaneNumberDropDownLabel = nullptr;
-    // Above Apply: the fields the last read-back could not fill, and why; hidden when there are none.
-    QLabel* notReadLabel = nullptr;
-    // Beside Apply: the answer to the last Apply (done, refused and why, or the write that failed),
-    // where the user looks after pressing it; the status box far below keeps the same lines.
-    QLabel* applyResultLabel = nullptr;
-    QGroupBox* group_config = nullptr;
-    QGroupBox* group_calib = nullptr;
-
-    std::optional<QDateTime> time_to_set;
-    QPointer<DateTimeEdit> dateTimeWindow;
+    // The settings page's level rules for the form: what a user of `level` may change here.
+    void allowLevel(int level);
+    // The 4-20 mA calibration panel in the form's second group.
+    AnalogCalib* calibrationPanel() const { return analogCalib; }
 
 public slots:
     void update_settings_fields(const SettingsSnapshot& settings);
@@ -103,6 +84,30 @@ private:
     bool stageTime();
     // The clock and the configuration; prints whether they were written.
     void runCommands(bool writeTime, const Configuration& configuration);
+
+    QPushButton* applyButton = nullptr;
+    DropDownLabel* timeButton = nullptr;
+    DropDownLabel* compositionRangeDropDownLabel = nullptr;
+    DropDownLabel* refConditionDropDownLabel = nullptr;
+    DropDownLabel* unitDropDownLabel = nullptr;
+    LineLabel* NimboModbusAddressLabel = nullptr;
+    RadioSetup* averageSetup = nullptr;
+    RadioSetup* averageSetupAnalog = nullptr;
+    LineLabel* averageGranularityLabel = nullptr;
+    AnalogOutput* analogOutput = nullptr;
+    AnalogCalib* analogCalib = nullptr;
+    LineLabel* systemSerialLabel = nullptr;
+    DropDownLabel* methaneNumberDropDownLabel = nullptr;
+    // Above Apply: the fields the last read-back could not fill, and why; hidden when there are none.
+    QLabel* notReadLabel = nullptr;
+    // Beside Apply: the answer to the last Apply (done, refused and why, or the write that failed),
+    // where the user looks after pressing it; the status box far below keeps the same lines.
+    QLabel* applyResultLabel = nullptr;
+    QGroupBox* group_config = nullptr;
+    QGroupBox* group_calib = nullptr;
+
+    std::optional<QDateTime> time_to_set;  // written by the next Apply
+    QPointer<DateTimeEdit> dateTimeWindow;
 
     Client& client_;
     ConnectionFrame& connectionFrame_;

@@ -492,7 +492,7 @@ private slots:
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
         QVERIFY(client.connected);
         client.set_Nimbo_password(testsupport::level5());
-        AnalogCalib* panel = window.menu()->setupFrame->analogCalib;
+        AnalogCalib* panel = window.menu()->setupFrame->calibrationPanel();
         panel->overrideDACButton->click();
         QCOMPARE(sim->holdingRegister(32), uint16_t(1));
         window.close();
