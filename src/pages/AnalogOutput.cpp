@@ -5,6 +5,7 @@
 #include "Language.h"
 #include "LineLabel.h"
 
+#include <QComboBox>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,6 +37,7 @@ AnalogOutput::AnalogOutput(FormController* form, QWidget* parent) : QWidget(pare
 {
     setObjectName("analogOutput");
     geometry();
+    control();
     appearance();
 }
 
@@ -58,6 +60,15 @@ void AnalogOutput::geometry()
         field->hide();
         field->setEnabled(false);
     }
+}
+
+void AnalogOutput::control()
+{
+    connect(analogOutputDropDown->dropDown, &QComboBox::activated, this, &AnalogOutput::parameterChosen);
+    connect(analogCheckDropDown->dropDown, &QComboBox::activated, this, &AnalogOutput::rangeChosen);
+    connect(analogCheckDropDown->dropDown, &QComboBox::currentIndexChanged, this, &AnalogOutput::rangeChanged);
+    connect(analogMin->lineEdit, &QLineEdit::textEdited, this, &AnalogOutput::minEdited);
+    connect(analogMax->lineEdit, &QLineEdit::textEdited, this, &AnalogOutput::maxEdited);
 }
 
 void AnalogOutput::appearance()
@@ -107,6 +118,30 @@ void AnalogOutput::update_text()
     analogMin->label->setText(translated("4mA"));
     analogMax->label->setText(translated("20mA"));
 }
+
+int AnalogOutput::parameter() const { return analogOutputDropDown->dropDown->currentIndex(); }
+
+void AnalogOutput::showParameter(int index) { analogOutputDropDown->dropDown->setCurrentIndex(index); }
+
+int AnalogOutput::range() const { return analogCheckDropDown->dropDown->currentIndex(); }
+
+QString AnalogOutput::min() const { return analogMin->lineEdit->text(); }
+
+QString AnalogOutput::max() const { return analogMax->lineEdit->text(); }
+
+void AnalogOutput::setMin(const QString& text) { analogMin->lineEdit->setText(text); }
+
+void AnalogOutput::setMax(const QString& text) { analogMax->lineEdit->setText(text); }
+
+bool AnalogOutput::minEditable() const { return analogMin->isEnabled() && !analogMin->isHidden(); }
+
+bool AnalogOutput::maxEditable() const { return analogMax->isEnabled() && !analogMax->isHidden(); }
+
+QWidget* AnalogOutput::parameterField() const { return analogOutputDropDown; }
+
+QWidget* AnalogOutput::minField() const { return analogMin; }
+
+QWidget* AnalogOutput::maxField() const { return analogMax; }
 
 bool AnalogOutput::customBounds() const { return !analogMin->isHidden() && analogMin->isEnabledTo(this); }
 

@@ -140,8 +140,7 @@ void SetupFrame::geometry()
 void SetupFrame::control()
 {
     connect(applyButton, &QPushButton::clicked, this, &SetupFrame::on_applyButton_clicked);
-    connect(analogOutput->analogCheckDropDown->dropDown, &QComboBox::currentIndexChanged, this,
-            &SetupFrame::analogOutputRangeChanged);
+    connect(analogOutput, &AnalogOutput::rangeChanged, this, &SetupFrame::analogOutputRangeChanged);
     connect(&connectionFrame_, &ConnectionFrame::settingsSignal, this, &SetupFrame::update_settings_fields);
     connect(timeButton->dropDown, &QComboBox::activated, this, [this] {
         setAbleButton(true);
@@ -165,22 +164,23 @@ void SetupFrame::control()
     chosen(methaneNumberDropDownLabel, Field::mnModel);
     chosen(refConditionDropDownLabel, Field::referenceCondition);
     chosen(unitDropDownLabel, Field::unit);
-    chosen(analogOutput->analogOutputDropDown, Field::analogOutput);
-    connect(analogOutput->analogCheckDropDown->dropDown, &QComboBox::activated, this, [this] { setAbleButton(true); });
+    connect(analogOutput, &AnalogOutput::parameterChosen, this, [this] {
+        edited(Field::analogOutput);
+        setAbleButton(true);
+    });
+    connect(analogOutput, &AnalogOutput::rangeChosen, this, [this] { setAbleButton(true); });
     const auto typed = [this](QLineEdit* field, Field what) {
         connect(field, &QLineEdit::textEdited, this, [this, what] { edited(what); });
     };
     typed(NimboModbusAddressLabel->lineEdit, Field::modbusAddress);
     typed(averageGranularityLabel->lineEdit, Field::avgGranularity);
     typed(systemSerialLabel->lineEdit, Field::systemSerial);
-    typed(analogOutput->analogMin->lineEdit, Field::analogMin);
-    typed(analogOutput->analogMax->lineEdit, Field::analogMax);
-    typed(averageSetup->averageNumberText, Field::modbusAverageCount);
-    typed(averageSetupAnalog->averageNumberText, Field::analogAverageCount);
-    connect(averageSetup->averageRadioButtons, &NRadioButtons::userChanged, this,
-            [this] { edited(Field::modbusAverage); });
-    connect(averageSetupAnalog->averageRadioButtons, &NRadioButtons::userChanged, this,
-            [this] { edited(Field::analogAverage); });
+    connect(analogOutput, &AnalogOutput::minEdited, this, [this] { edited(Field::analogMin); });
+    connect(analogOutput, &AnalogOutput::maxEdited, this, [this] { edited(Field::analogMax); });
+    connect(averageSetup, &RadioSetup::countEdited, this, [this] { edited(Field::modbusAverageCount); });
+    connect(averageSetupAnalog, &RadioSetup::countEdited, this, [this] { edited(Field::analogAverageCount); });
+    connect(averageSetup, &RadioSetup::userChanged, this, [this] { edited(Field::modbusAverage); });
+    connect(averageSetupAnalog, &RadioSetup::userChanged, this, [this] { edited(Field::analogAverage); });
 }
 
 void SetupFrame::appearance()
@@ -313,9 +313,9 @@ QWidget* SetupFrame::widgetOf(Field field) const
     case Field::modbusAverageCount: return averageSetup;
     case Field::analogAverage:
     case Field::analogAverageCount: return averageSetupAnalog;
-    case Field::analogOutput: return analogOutput->analogOutputDropDown;
-    case Field::analogMin: return analogOutput->analogMin;
-    case Field::analogMax: return analogOutput->analogMax;
+    case Field::analogOutput: return analogOutput->parameterField();
+    case Field::analogMin: return analogOutput->minField();
+    case Field::analogMax: return analogOutput->maxField();
     case Field::systemSerial: return systemSerialLabel;
     }
     return nullptr;
@@ -385,12 +385,16 @@ void SetupFrame::update_settings_fields(const SettingsSnapshot& settings)
          {std::tuple{averageSetup, shown.modbusAverage, shown.modbusAverageCount},
           std::tuple{averageSetupAnalog, shown.analogAverage, shown.analogAverageCount}}) {
         if (state)
-            setup->averageRadioButtons->radioButtons[*state]->setChecked(true);
-        write(setup->averageNumberText, count);
+            setup->check(*state);
+        if (count)
+            setup->setCount(*count);
     }
-    select(analogOutput->analogOutputDropDown, shown.analogOutput);
-    write(analogOutput->analogMin->lineEdit, shown.analogMin);
-    write(analogOutput->analogMax->lineEdit, shown.analogMax);
+    if (shown.analogOutput)
+        analogOutput->showParameter(*shown.analogOutput);
+    if (shown.analogMin)
+        analogOutput->setMin(*shown.analogMin);
+    if (shown.analogMax)
+        analogOutput->setMax(*shown.analogMax);
     write(analogCalib->min_DAC->lineEdit, shown.minDAC);
     write(analogCalib->max_DAC->lineEdit, shown.maxDAC);
     write(systemSerialLabel->lineEdit, shown.systemSerial);
@@ -437,27 +441,28 @@ ConfigurationDraft::Values SetupFrame::shownValues() const
     values.unit = unitDropDownLabel->dropDown->currentIndex();
     values.modbusAddress = NimboModbusAddressLabel->lineEdit->text();
     values.avgGranularity = averageGranularityLabel->lineEdit->text();
-    values.modbusAverage = std::max(0, averageSetup->averageRadioButtons->checkedIndex());
-    values.modbusAverageCount = averageSetup->averageNumberText->text();
-    values.analogAverage = std::max(0, averageSetupAnalog->averageRadioButtons->checkedIndex());
-    values.analogAverageCount = averageSetupAnalog->averageNumberText->text();
-    values.analogOutput = analogOutput->analogOutputDropDown->dropDown->currentIndex();
+    values.modbusAverage = std::max(0, averageSetup->checkedIndex());
+    values.modbusAverageCount = averageSetup->count();
+    values.analogAverage = std::max(0, averageSetupAnalog->checkedIndex());
+    values.analogAverageCount = averageSetupAnalog->count();
+    values.analogOutput = analogOutput->parameter();
     values.customBounds = analogOutput->customBounds();
-    values.analogMin = analogOutput->analogMin->lineEdit->text();
-    values.analogMax = analogOutput->analogMax->lineEdit->text();
+    values.analogMin = analogOutput->min();
+    values.analogMax = analogOutput->max();
     values.systemSerial = systemSerialLabel->lineEdit->text();
     // What the user cannot change here: a value of it outside its range is left out, not refused.
-    const auto locked = [&values](Field field, const QWidget* editor) {
-        if (!editor->isEnabled() || editor->isHidden())
+    const auto locked = [&values](Field field, bool editable) {
+        if (!editable)
             values.locked.insert(field);
     };
-    locked(Field::modbusAddress, NimboModbusAddressLabel);
-    locked(Field::avgGranularity, averageGranularityLabel);
-    locked(Field::modbusAverageCount, averageSetup->averageNumberText);
-    locked(Field::analogAverageCount, averageSetupAnalog->averageNumberText);
-    locked(Field::systemSerial, systemSerialLabel);
-    locked(Field::analogMin, analogOutput->analogMin);
-    locked(Field::analogMax, analogOutput->analogMax);
+    const auto editable = [](const QWidget* editor) { return editor->isEnabled() && !editor->isHidden(); };
+    locked(Field::modbusAddress, editable(NimboModbusAddressLabel));
+    locked(Field::avgGranularity, editable(averageGranularityLabel));
+    locked(Field::modbusAverageCount, averageSetup->countEditable());
+    locked(Field::analogAverageCount, averageSetupAnalog->countEditable());
+    locked(Field::systemSerial, editable(systemSerialLabel));
+    locked(Field::analogMin, analogOutput->minEditable());
+    locked(Field::analogMax, analogOutput->maxEditable());
     return values;
 }
 
@@ -558,10 +563,7 @@ void SetupFrame::update_time()
     });
 }
 
-void SetupFrame::analogOutputRangeChanged()
-{
-    analogOutput->showMinMax(analogOutput->analogCheckDropDown->dropDown->currentIndex() != 0);
-}
+void SetupFrame::analogOutputRangeChanged() { analogOutput->showMinMax(analogOutput->range() != 0); }
 
 void SetupFrame::update_text()
 {

@@ -113,14 +113,22 @@ private slots:
             QVERIFY2(models->findText(text(offered)) >= 0, offered);
         QCOMPARE(testsupport::named<DropDownLabel>(form, "refConditionDropDownLabel")->dropDown->currentIndex(),
                  ConfigurationDraft::referenceConditionCodes.indexOf("[15:0]"));
-        QVERIFY(testsupport::named<RadioSetup>(form, "averageSetup")
-                    ->averageRadioButtons->radioButtons[1]
+        QVERIFY(testsupport::named<NRadioButtons>(testsupport::named<RadioSetup>(form, "averageSetup"),
+                                                  "averageRadioButtons")
+                    ->radioButtons[1]
                     ->isChecked());  // Enabled
-        QCOMPARE(testsupport::named<RadioSetup>(form, "averageSetup")->averageNumberText->text(), QString("10"));
-        QVERIFY(testsupport::named<RadioSetup>(form, "averageSetupAnalog")
-                    ->averageRadioButtons->radioButtons[0]
+        QCOMPARE(
+            testsupport::named<QLineEdit>(testsupport::named<RadioSetup>(form, "averageSetup"), "averageNumberText")
+                ->text(),
+            QString("10"));
+        QVERIFY(testsupport::named<NRadioButtons>(testsupport::named<RadioSetup>(form, "averageSetupAnalog"),
+                                                  "averageRadioButtons")
+                    ->radioButtons[0]
                     ->isChecked());  // Disabled
-        QCOMPARE(testsupport::named<RadioSetup>(form, "averageSetupAnalog")->averageNumberText->text(), QString("10"));
+        QCOMPARE(testsupport::named<QLineEdit>(testsupport::named<RadioSetup>(form, "averageSetupAnalog"),
+                                               "averageNumberText")
+                     ->text(),
+                 QString("10"));
         QCOMPARE(testsupport::named<LineLabel>(form, "NimboModbusAddressLabel")->lineEdit->text(), QString("18"));
         QCOMPARE(testsupport::named<LineLabel>(form, "averageGranularityLabel")->lineEdit->text(), QString("30"));
         QCOMPARE(testsupport::named<LineLabel>(form, "systemSerialLabel")->lineEdit->text(), QString("1234567"));

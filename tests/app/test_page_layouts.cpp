@@ -166,8 +166,9 @@ private slots:
             {"drop-down", testsupport::named<DropDownLabel>(form, "refConditionDropDownLabel")->dropDown},
             {"push button", window.menu()->logging->startLoggingButton},
             {"check box", window.validation()->findChild<QCheckBox*>()},
-            {"radio button",
-             testsupport::named<RadioSetup>(form, "averageSetup")->averageRadioButtons->radioButtons[0]}};
+            {"radio button", testsupport::named<NRadioButtons>(testsupport::named<RadioSetup>(form, "averageSetup"),
+                                                               "averageRadioButtons")
+                                 ->radioButtons[0]}};
         QWidget* control = controls.value(kind);
         QVERIFY(control);
         showOnItsPage(window, control);

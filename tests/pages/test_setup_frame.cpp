@@ -75,7 +75,7 @@ class TestSetupFrame : public QObject {
     void apply()
     {
         QTRY_COMPARE(named<QPushButton>(form, "applyButton")->text(), text("Apply"));
-        DropDownLabel* range = named<AnalogOutput>(form, "analogOutput")->analogCheckDropDown;
+        DropDownLabel* range = named<DropDownLabel>(form, "analogCheckDropDown");
         QVERIFY(pickItem(range, range->dropDown->currentIndex()));
         QVERIFY(named<QPushButton>(form, "applyButton")->isEnabled());
         QTest::mouseClick(named<QPushButton>(form, "applyButton"), Qt::LeftButton);
@@ -299,14 +299,19 @@ private slots:
         QCOMPARE(named<DropDownLabel>(form, "unitDropDownLabel")->dropDown->currentIndex(), 2);
         QCOMPARE(named<LineLabel>(form, "NimboModbusAddressLabel")->lineEdit->text(), QString("18"));
         QCOMPARE(named<LineLabel>(form, "averageGranularityLabel")->lineEdit->text(), QString("30"));
-        QVERIFY(named<RadioSetup>(form, "averageSetup")->averageRadioButtons->radioButtons[1]->isChecked());
-        QCOMPARE(named<RadioSetup>(form, "averageSetup")->averageNumberText->text(), QString("10"));
-        QVERIFY(named<RadioSetup>(form, "averageSetup")->averageNumberText->isEnabled());
-        QVERIFY(named<RadioSetup>(form, "averageSetupAnalog")->averageRadioButtons->radioButtons[1]->isChecked());
-        QCOMPARE(named<RadioSetup>(form, "averageSetupAnalog")->averageNumberText->text(), QString("25"));
-        QCOMPARE(named<AnalogOutput>(form, "analogOutput")->analogOutputDropDown->dropDown->currentText(), text("Hs"));
-        QCOMPARE(named<AnalogOutput>(form, "analogOutput")->analogMin->lineEdit->text(), QString("30.0"));
-        QCOMPARE(named<AnalogOutput>(form, "analogOutput")->analogMax->lineEdit->text(), QString("12.34567"));
+        QVERIFY(named<NRadioButtons>(named<RadioSetup>(form, "averageSetup"), "averageRadioButtons")
+                    ->radioButtons[1]
+                    ->isChecked());
+        QCOMPARE(named<QLineEdit>(named<RadioSetup>(form, "averageSetup"), "averageNumberText")->text(), QString("10"));
+        QVERIFY(named<QLineEdit>(named<RadioSetup>(form, "averageSetup"), "averageNumberText")->isEnabled());
+        QVERIFY(named<NRadioButtons>(named<RadioSetup>(form, "averageSetupAnalog"), "averageRadioButtons")
+                    ->radioButtons[1]
+                    ->isChecked());
+        QCOMPARE(named<QLineEdit>(named<RadioSetup>(form, "averageSetupAnalog"), "averageNumberText")->text(),
+                 QString("25"));
+        QCOMPARE(named<DropDownLabel>(form, "analogOutputDropDown")->dropDown->currentText(), text("Hs"));
+        QCOMPARE(named<LineLabel>(form, "analogMin")->lineEdit->text(), QString("30.0"));
+        QCOMPARE(named<LineLabel>(form, "analogMax")->lineEdit->text(), QString("12.34567"));
         QCOMPARE(form->calibrationPanel()->min_DAC->lineEdit->text(), QString("800"));
         QCOMPARE(form->calibrationPanel()->max_DAC->lineEdit->text(), QString("4000"));
         QCOMPARE(console->text(), QString());
@@ -373,8 +378,11 @@ private slots:
         // Every other step has run.
         QVERIFY(form->offeredModels().contains("Mix10"));
         QCOMPARE(named<DropDownLabel>(form, "methaneNumberDropDownLabel")->dropDown->currentIndex(), 1);
-        QVERIFY(named<RadioSetup>(form, "averageSetupAnalog")->averageRadioButtons->radioButtons[1]->isChecked());
-        QCOMPARE(named<RadioSetup>(form, "averageSetupAnalog")->averageNumberText->text(), QString("99"));
+        QVERIFY(named<NRadioButtons>(named<RadioSetup>(form, "averageSetupAnalog"), "averageRadioButtons")
+                    ->radioButtons[1]
+                    ->isChecked());
+        QCOMPARE(named<QLineEdit>(named<RadioSetup>(form, "averageSetupAnalog"), "averageNumberText")->text(),
+                 QString("99"));
         QCOMPARE(named<LineLabel>(form, "systemSerialLabel")->lineEdit->text(), QString("7654321"));
 
         // The failed step's field is marked on the form, and only that one.
@@ -387,7 +395,7 @@ private slots:
                  named<DropDownLabel>(form, "methaneNumberDropDownLabel"),
                  named<DropDownLabel>(form, "unitDropDownLabel"), named<LineLabel>(form, "NimboModbusAddressLabel"),
                  named<RadioSetup>(form, "averageSetupAnalog"), named<LineLabel>(form, "systemSerialLabel"),
-                 named<AnalogOutput>(form, "analogOutput")->analogOutputDropDown})
+                 named<DropDownLabel>(form, "analogOutputDropDown")})
             QVERIFY2(!other->property("notRead").toBool() && !other->graphicsEffect(), qPrintable(other->objectName()));
         QVERIFY(named<QLabel>(form, "notReadLabel")->isVisible());
         QVERIFY2(named<QLabel>(form, "notReadLabel")->text().contains(title + " (")
@@ -556,19 +564,22 @@ private slots:
         QFETCH(int, address);
         form->update_settings_fields(device);
         if (field == "min" || field == "max")
-            QVERIFY(pickItem(named<AnalogOutput>(form, "analogOutput")->analogCheckDropDown, 1));
+            QVERIFY(pickItem(named<DropDownLabel>(form, "analogCheckDropDown"), 1));
         if (field == "analogCount")  // the device reports it off, which locks the count
-            QTest::mouseClick(named<RadioSetup>(form, "averageSetupAnalog")->averageRadioButtons->radioButtons[1],
+            QTest::mouseClick(named<NRadioButtons>(named<RadioSetup>(form, "averageSetupAnalog"), "averageRadioButtons")
+                                  ->radioButtons[1],
                               Qt::LeftButton);
         // Set as a paste or an earlier read-back would leave it: the validators let some of these
         // through while typing, and others never reach the field by the keyboard.
         QLineEdit* line = field == "address"       ? named<LineLabel>(form, "NimboModbusAddressLabel")->lineEdit
                           : field == "serial"      ? named<LineLabel>(form, "systemSerialLabel")->lineEdit
                           : field == "granularity" ? named<LineLabel>(form, "averageGranularityLabel")->lineEdit
-                          : field == "modbusCount" ? named<RadioSetup>(form, "averageSetup")->averageNumberText
-                          : field == "analogCount" ? named<RadioSetup>(form, "averageSetupAnalog")->averageNumberText
-                          : field == "min"         ? named<AnalogOutput>(form, "analogOutput")->analogMin->lineEdit
-                                                   : named<AnalogOutput>(form, "analogOutput")->analogMax->lineEdit;
+                          : field == "modbusCount"
+                              ? named<QLineEdit>(named<RadioSetup>(form, "averageSetup"), "averageNumberText")
+                          : field == "analogCount"
+                              ? named<QLineEdit>(named<RadioSetup>(form, "averageSetupAnalog"), "averageNumberText")
+                          : field == "min" ? named<LineLabel>(form, "analogMin")->lineEdit
+                                           : named<LineLabel>(form, "analogMax")->lineEdit;
         line->setText(typed);
         apply();
         QVERIFY2(console->text().contains(message), qPrintable(console->text()));
@@ -743,7 +754,7 @@ private slots:
     void emptyAverageCountIsRefused()
     {
         form->update_settings_fields(device);
-        typeInto(named<RadioSetup>(form, "averageSetup")->averageNumberText, "");
+        typeInto(named<QLineEdit>(named<RadioSetup>(form, "averageSetup"), "averageNumberText"), "");
         apply();
         QVERIFY(console->text().contains(PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")})));
         QCOMPARE(writeList(*sim), WriteList{});  // refused whole, before its first write
@@ -768,7 +779,7 @@ private slots:
         SettingsSnapshot settings = device;
         settings.analog_output = language.translate(key);
         form->update_settings_fields(settings);
-        QCOMPARE(named<AnalogOutput>(form, "analogOutput")->analogOutputDropDown->dropDown->currentIndex(), index);
+        QCOMPARE(named<DropDownLabel>(form, "analogOutputDropDown")->dropDown->currentIndex(), index);
         apply();
         QCOMPARE(at(configuration(), 34), (QList<QList<int>>{{code}}));
     }
@@ -777,30 +788,34 @@ private slots:
     {
         form->update_settings_fields(device);
         AnalogOutput* output = named<AnalogOutput>(form, "analogOutput");
-        QVERIFY(output->analogMin->isHidden() && !output->analogMin->isEnabled());
+        QVERIFY(named<LineLabel>(output, "analogMin")->isHidden()
+                && !named<LineLabel>(output, "analogMin")->isEnabled());
         apply();
         QVERIFY(at(configuration(), 35).isEmpty() && at(configuration(), 37).isEmpty());
         QVERIFY(!console->text().contains(text("InfoSetAnalogBounds")));
 
-        QVERIFY(pickItem(output->analogCheckDropDown, 1));
-        QVERIFY(!output->analogMin->isHidden() && output->analogMin->isEnabled());
-        QVERIFY(!output->analogMax->isHidden() && output->analogMax->isEnabled());
-        typeInto(output->analogMin->lineEdit, "12.5");
-        typeInto(output->analogMax->lineEdit, "99");
+        QVERIFY(pickItem(named<DropDownLabel>(output, "analogCheckDropDown"), 1));
+        QVERIFY(!named<LineLabel>(output, "analogMin")->isHidden()
+                && named<LineLabel>(output, "analogMin")->isEnabled());
+        QVERIFY(!named<LineLabel>(output, "analogMax")->isHidden()
+                && named<LineLabel>(output, "analogMax")->isEnabled());
+        typeInto(named<LineLabel>(output, "analogMin")->lineEdit, "12.5");
+        typeInto(named<LineLabel>(output, "analogMax")->lineEdit, "99");
         apply();
         QCOMPARE(at(configuration(), 35), (QList<QList<int>>{{0x4148, 0}}));
         QCOMPARE(at(configuration(), 37), (QList<QList<int>>{{0x42C6, 0}}));
         QVERIFY(console->take().contains(text("InfoSetAnalogBounds")));
 
-        typeInto(output->analogMin->lineEdit, "");
+        typeInto(named<LineLabel>(output, "analogMin")->lineEdit, "");
         sim->clearWriteLog();
         apply();
         QVERIFY(console->take().contains(PlaceholderText::fill(text("ErrAnalogBoundRange"), {text("4mA"), ""})));
         QCOMPARE(writeList(*sim), WriteList{});
-        typeInto(output->analogMin->lineEdit, "12.5");
+        typeInto(named<LineLabel>(output, "analogMin")->lineEdit, "12.5");
 
-        QVERIFY(pickItem(output->analogCheckDropDown, 0));
-        QVERIFY(output->analogMin->isHidden() && !output->analogMin->isEnabled());
+        QVERIFY(pickItem(named<DropDownLabel>(output, "analogCheckDropDown"), 0));
+        QVERIFY(named<LineLabel>(output, "analogMin")->isHidden()
+                && !named<LineLabel>(output, "analogMin")->isEnabled());
         apply();
         QVERIFY(at(configuration(), 35).isEmpty());
     }
@@ -812,20 +827,21 @@ private slots:
         settings.correlative_model = text("Mix07");
         settings.mn_model = "MNEN 16726:2015";
         form->update_settings_fields(settings);
-        QVERIFY(pickItem(named<AnalogOutput>(form, "analogOutput")->analogCheckDropDown, 1));
+        QVERIFY(pickItem(named<DropDownLabel>(form, "analogCheckDropDown"), 1));
         language.current_language = 2;
         form->update_text();
         QCOMPARE(named<QGroupBox>(form, "group_config")->title(), text("CONFIGURATION"));
         QCOMPARE(named<LineLabel>(form, "NimboModbusAddressLabel")->label->text(), text("SetRTUAddress"));
-        QCOMPARE(named<RadioSetup>(form, "averageSetup")->averageRadioButtons->radioButtons[1]->text(),
+        QCOMPARE(named<NRadioButtons>(named<RadioSetup>(form, "averageSetup"), "averageRadioButtons")
+                     ->radioButtons[1]
+                     ->text(),
                  text("ActiveMA"));
         QCOMPARE(named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown->currentText(), text("Mix07"));
         QCOMPARE(named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown->itemText(1),
                  text("InfoH2NotAvailable"));
         QCOMPARE(named<DropDownLabel>(form, "methaneNumberDropDownLabel")->dropDown->currentIndex(), 1);
-        QCOMPARE(named<AnalogOutput>(form, "analogOutput")->analogCheckDropDown->dropDown->currentText(),
-                 text("Manual"));
-        QVERIFY(!named<AnalogOutput>(form, "analogOutput")->analogMin->isHidden());
+        QCOMPARE(named<DropDownLabel>(form, "analogCheckDropDown")->dropDown->currentText(), text("Manual"));
+        QVERIFY(!named<LineLabel>(form, "analogMin")->isHidden());
         QCOMPARE(form->calibrationPanel()->overrideDACButton->text(), text("Test4-20mAOutput"));
     }
 
