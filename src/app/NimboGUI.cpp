@@ -267,7 +267,7 @@ NimboGUI::~NimboGUI()
         validation_->stop_for_close();
     // A running 4-20 mA output test would hold the loop at its test current with nobody to end it.
     if (menu_ && menu_->setupFrame)
-        menu_->setupFrame->analogCalib->stop_for_close();
+        menu_->setupFrame->calibrationPanel()->stop_for_close();
     // A window destroyed without being closed still ends the session with the link open, so the
     // login registers are cleared.
     if (connectionFrame
@@ -441,7 +441,7 @@ void NimboGUI::closeEvent(QCloseEvent* event)
         validation_->stop_for_close();
     // A running 4-20 mA output test would hold the loop at its test current with nobody to end it.
     if (menu_ && menu_->setupFrame)
-        menu_->setupFrame->analogCalib->stop_for_close();
+        menu_->setupFrame->calibrationPanel()->stop_for_close();
     // Last attempt at the queued log rows; those still unwritten are reported as lost.
     client.flushLogQueue(LogWriter::QueueEnd::Discard);
     // Ends the login while the link is still open, so no password stays in the device.

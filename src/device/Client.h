@@ -1,6 +1,7 @@
 #pragma once
 #include "BoostLabelRelay.h"
 #include "CommandResult.h"
+#include "Configuration.h"
 #include "GuiDateTime.h"
 #include "LogWriter.h"
 #include "MeasurementDecoder.h"
@@ -29,58 +30,9 @@ struct RawPasswords {
     QString level0;
 };
 
-// The staged values an apply writes every time unless they are left out for it.
-enum class ConfigField : unsigned {
-    unit,
-    reference_condition,
-    moving_avg_modbus,
-    moving_avg_number_modbus,
-    moving_avg_analog,
-    moving_avg_number_analog,
-    composition_range,
-    mn_model,
-    analog_output,
-    custom_analog_min,
-    custom_analog_max,
-};
-
-// Configuration staged by the configuration form and written by apply_config. The last three are
-// written only when their setter was called since the previous apply.
-struct ConfigStaging {
-    long long unit = 0;
-    long long reference_condition = 0;
-    long long moving_avg_modbus = 0;
-    long long moving_avg_number_modbus = 0;
-    long long moving_avg_analog = 0;
-    long long moving_avg_number_analog = 0;
-    long long composition_range = 0;
-    long long mn_model = 1;
-    long long analog_output = 0;
-    bool custom_analog_bound = false;
-    double custom_analog_min = 0;
-    double custom_analog_max = 0;
-    double avg_granularity = 30;
-    long long modbus_address = 18;
-    long long system_serial = 0;
-    bool avg_granularity_supplied = false;
-    bool modbus_address_supplied = false;
-    bool system_serial_supplied = false;
-    // Bits of ConfigField: values the next apply does not write (the form could not vouch for them).
-    unsigned left_out = 0;
-
-    bool isLeftOut(ConfigField field) const { return left_out & (1u << unsigned(field)); }
-};
-
-// External H2 inputs staged by the input page.
-struct InputsStaging {
-    double ExtH2WIS = 0;
-    double ExtH2HHV = 0;
-    double ExtH2Den = 0;
-};
-
 // The client of one sensor: connection and bus lock, login state, the latest measurement
-// snapshot, configuration staging, logging and boost state. One object per sensor; several may
-// live in one process, each with its own link.
+// snapshot, logging and boost state, and the commands that write the device. One object per
+// sensor; several may live in one process, each with its own link.
 //
 // Lock order: `lock` (the bus) first, then at most one field lock; a field lock is never held
 // while another lock is taken, and no path takes `lock` while holding a field lock.
@@ -231,8 +183,11 @@ public:
     CommandResult span_CO2_sensor(double pMolePercent);
     CommandResult zero_CH4_sensor();
     CommandResult span_CH4_sensor(double pMolePercent);
-    CommandResult apply_config();
-    CommandResult apply_inputs();
+    // Writes the configuration's values in the device's order; a value without content is left as
+    // the device has it.
+    CommandResult apply(const Configuration& configuration);
+    // Writes the three external inputs, outside the password window.
+    CommandResult apply(const ExternalInputs& inputs);
     CommandResult set_DAC_calibration(int min_DAC, int max_DAC);
     CommandResult set_DAC_test_code(int code_DAC, bool enable = true);
     // Switches the device's output of normalized viscosity and thermal conductivity on or off.
@@ -264,28 +219,6 @@ public:
                                std::chrono::steady_clock::time_point now);
     // When this tool last sent the boost command; no value before the first.
     std::optional<std::chrono::steady_clock::time_point> get_boost_start_time() const;
-
-    // Staging setters. Those taking text return false on text that is not a number and keep the
-    // previous value of the field that failed.
-    void setUnitSelection(int index);
-    void setReferenceConditionSelection(int index);
-    bool setMoving_AVG_Modbus(int state, const QString& count);
-    bool setMoving_AVG_Analog(int state, const QString& count);
-    void setCompositionRangeSelection(const QString& model_text);
-    void setMNcalcSelection(int index);
-    void setAnalogOutputSelection(int index);
-    void setCustomAnalogBounds(bool flag);
-    bool setCustomAnalogMin(const QString& text);
-    bool setCustomAnalogMax(const QString& text);
-    void setAvgGranularitySelection(double value);
-    void setModbusAddressSelection(long long address);
-    void SetModbusSystemSerial(long long value);
-    bool setExtH2(const QString& wis, const QString& hhv, const QString& den);
-    // The next apply does not write this value, whatever is staged for it.
-    void leave_out(ConfigField field);
-
-    ConfigStaging get_apply_dict() const { return apply_dict; }
-    InputsStaging get_applyInputs_dict() const { return applyInputs_dict; }
 
 private:
     // Tests reach the state a device would take minutes to produce (a long run of stale polls).
@@ -394,9 +327,6 @@ private:
     BoostLabelRelay boost_button;
     std::atomic<bool> boost_button_attached{false};
 
-    // Staging belongs to the GUI thread, the only caller of setters and commands.
-    ConfigStaging apply_dict;
-    InputsStaging applyInputs_dict;
     std::optional<WriteFailure> last_write_failure_;  // GUI thread only
     // Per CalibrationFlag: seen clear since its latest command. Written under `lock`.
     std::array<std::atomic<bool>, 4> calibration_clear_seen_{};

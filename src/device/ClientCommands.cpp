@@ -1,18 +1,15 @@
-// Device commands and configuration staging of Client: every change to the sensor is a write of
+// Device commands of Client: every change to the sensor is a write of
 // holding registers, most of them inside the password window (registers 100-102).
 #include "Client.h"
 
 #include "CustomPrint.h"
-#include "Defines.h"
 #include "FloatUtility.h"
 #include "Language.h"
 #include "PlaceholderText.h"
 #include "RegisterMap.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -249,51 +246,40 @@ bool addRun(std::vector<Step>& writes, int first, std::initializer_list<std::opt
 
 // Every register of the configuration in the order the device expects them, or no value when one
 // of them cannot be encoded: then nothing at all may be written.
-std::optional<std::vector<Step>> configurationWrites(const ConfigStaging& s)
+std::optional<std::vector<Step>> configurationWrites(const Configuration& c)
 {
-    const auto staged = [&s](ConfigField field, long long value) {
-        return s.isLeftOut(field) ? std::nullopt : std::optional<long long>(value);
-    };
     std::vector<Step> writes;
     const bool encodable =
-        addRun(writes, RegisterMap::unitSelection,
-               {staged(ConfigField::unit, s.unit), staged(ConfigField::reference_condition, s.reference_condition)})
+        addRun(writes, RegisterMap::unitSelection, {c.unit, c.reference_condition})
         && addRun(writes, RegisterMap::movingAverageSelection,
-                  {staged(ConfigField::moving_avg_modbus, s.moving_avg_modbus),
-                   staged(ConfigField::moving_avg_number_modbus, s.moving_avg_number_modbus),
-                   staged(ConfigField::moving_avg_analog, s.moving_avg_analog),
-                   staged(ConfigField::moving_avg_number_analog, s.moving_avg_number_analog)})
-        && addRun(writes, RegisterMap::compositionRangeSelection,
-                  {staged(ConfigField::composition_range, s.composition_range)})
-        && addRun(writes, RegisterMap::mnModelSelection, {staged(ConfigField::mn_model, s.mn_model)})
-        && addRun(writes, RegisterMap::analogOutputSelection, {staged(ConfigField::analog_output, s.analog_output)});
+                  {c.moving_avg_modbus, c.moving_avg_number_modbus, c.moving_avg_analog, c.moving_avg_number_analog})
+        && addRun(writes, RegisterMap::compositionRangeSelection, {c.composition_range})
+        && addRun(writes, RegisterMap::mnModelSelection, {c.mn_model})
+        && addRun(writes, RegisterMap::analogOutputSelection, {c.analog_output});
     if (!encodable)
         return std::nullopt;
-    if (s.avg_granularity_supplied) {
-        const auto words = holdingReal(s.avg_granularity);
+    if (c.avg_granularity) {
+        const auto words = holdingReal(*c.avg_granularity);
         if (!words)
             return std::nullopt;
         writes.push_back({RegisterMap::avgGranularitySelection, *words});
     }
-    if (s.system_serial_supplied) {
-        const auto words = holdingUInt32(s.system_serial);
+    if (c.system_serial) {
+        const auto words = holdingUInt32(*c.system_serial);
         if (!words)
             return std::nullopt;
         writes.push_back({RegisterMap::systemSerial, *words});
     }
-    if (s.modbus_address_supplied && !addRun(writes, RegisterMap::modbusAddress, {s.modbus_address}))
+    if (c.modbus_address && !addRun(writes, RegisterMap::modbusAddress, {c.modbus_address}))
         return std::nullopt;
-    if (s.custom_analog_bound) {
-        for (const auto& [field, address, value] :
-             {std::tuple{ConfigField::custom_analog_min, RegisterMap::customAnalogMin, s.custom_analog_min},
-              std::tuple{ConfigField::custom_analog_max, RegisterMap::customAnalogMax, s.custom_analog_max}}) {
-            if (s.isLeftOut(field))
-                continue;
-            const auto words = holdingReal(value);
-            if (!words)
-                return std::nullopt;
-            writes.push_back({address, *words});
-        }
+    for (const auto& [address, value] : {std::pair{RegisterMap::customAnalogMin, c.custom_analog_min},
+                                         std::pair{RegisterMap::customAnalogMax, c.custom_analog_max}}) {
+        if (!value)
+            continue;
+        const auto words = holdingReal(*value);
+        if (!words)
+            return std::nullopt;
+        writes.push_back({address, *words});
     }
     return writes;
 }
@@ -305,17 +291,9 @@ bool isAnalogBound(int address)
 
 }  // namespace
 
-CommandResult Client::apply_config()
+CommandResult Client::apply(const Configuration& configuration)
 {
     last_write_failure_.reset();
-    // The marks belong to this one apply, whatever becomes of it: a value supplied or left out now
-    // must not be written, or withheld, by a later apply that said nothing about it.
-    const auto clearMarks = qScopeGuard([this] {
-        apply_dict.avg_granularity_supplied = false;
-        apply_dict.modbus_address_supplied = false;
-        apply_dict.system_serial_supplied = false;
-        apply_dict.left_out = 0;
-    });
     if (!connected_) {
         printKey("ConnectFirstText");
         return CommandResult::NotConnected;
@@ -323,7 +301,7 @@ CommandResult Client::apply_config()
     printKey("InfoApplyConfig");
     // Everything is encoded before the first write: a value that cannot be must not leave half a
     // configuration in the device.
-    const auto writes = configurationWrites(apply_dict);
+    const auto writes = configurationWrites(configuration);
     if (!writes)
         return CommandResult::EncodingFailed;
     std::vector<ProtectedStep> steps;
@@ -338,15 +316,15 @@ CommandResult Client::apply_config()
     return withPasswordWindow(steps, "ErrWriteConfig") ? CommandResult::Rejected : CommandResult::Sent;
 }
 
-CommandResult Client::apply_inputs()
+CommandResult Client::apply(const ExternalInputs& values)
 {
     if (!connected_)
         return CommandResult::NotConnected;
     // The external inputs are not protected by the password window.
     std::lock_guard<std::mutex> bus(lock);
-    const std::array<std::pair<int, double>, 3> inputs{{{RegisterMap::ExtH2WIS, applyInputs_dict.ExtH2WIS},
-                                                        {RegisterMap::ExtH2HHV, applyInputs_dict.ExtH2HHV},
-                                                        {RegisterMap::ExtH2Den, applyInputs_dict.ExtH2Den}}};
+    const std::array<std::pair<int, double>, 3> inputs{{{RegisterMap::ExtH2WIS, values.ExtH2WIS},
+                                                        {RegisterMap::ExtH2HHV, values.ExtH2HHV},
+                                                        {RegisterMap::ExtH2Den, values.ExtH2Den}}};
     // All three are encoded before the first write: a value that cannot be sent must not leave
     // the device with some inputs new and some old.
     std::array<std::vector<uint16_t>, 3> encoded{};
@@ -406,114 +384,4 @@ CommandResult Client::set_validation_output(bool on)
     const auto failure =
         withPasswordWindow({{RegisterMap::validationOutput, {uint16_t(on ? 1 : 0)}}}, "ErrWriteCommand");
     return failure ? CommandResult::Rejected : CommandResult::Sent;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Staging
-
-namespace {
-
-std::optional<double> realOf(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-std::optional<long long> integerOf(const QString& text)
-{
-    bool ok = false;
-    const long long value = text.trimmed().toLongLong(&ok, 10);
-    return ok ? std::optional<long long>(value) : std::nullopt;
-}
-
-}  // namespace
-
-void Client::setUnitSelection(int index) { apply_dict.unit = index + 1; }
-void Client::setReferenceConditionSelection(int index) { apply_dict.reference_condition = index + 1; }
-void Client::setMNcalcSelection(int index) { apply_dict.mn_model = index; }
-void Client::setAnalogOutputSelection(int index) { apply_dict.analog_output = index + 1; }
-void Client::setCustomAnalogBounds(bool flag) { apply_dict.custom_analog_bound = flag; }
-
-bool Client::setMoving_AVG_Modbus(int state, const QString& count)
-{
-    apply_dict.moving_avg_modbus = state;
-    const auto value = integerOf(count);
-    if (!value)
-        return false;
-    apply_dict.moving_avg_number_modbus = *value;
-    return true;
-}
-
-bool Client::setMoving_AVG_Analog(int state, const QString& count)
-{
-    apply_dict.moving_avg_analog = state;
-    const auto value = integerOf(count);
-    if (!value)
-        return false;
-    apply_dict.moving_avg_number_analog = *value;
-    return true;
-}
-
-void Client::setCompositionRangeSelection(const QString& model_text)
-{
-    // The form shows the models in its own order; the device numbers them by the keyword's number.
-    const Language& language = Language::instance();
-    for (const QString& keyword : Defines::models) {
-        if (language.translate(keyword) == model_text) {
-            apply_dict.composition_range = keyword.right(2).toLongLong();
-            return;
-        }
-    }
-    apply_dict.composition_range = 0;
-}
-
-bool Client::setCustomAnalogMin(const QString& text)
-{
-    const auto value = realOf(text);
-    if (value)
-        apply_dict.custom_analog_min = *value;
-    return value.has_value();
-}
-
-bool Client::setCustomAnalogMax(const QString& text)
-{
-    const auto value = realOf(text);
-    if (value)
-        apply_dict.custom_analog_max = *value;
-    return value.has_value();
-}
-
-void Client::setAvgGranularitySelection(double value)
-{
-    apply_dict.avg_granularity = value;
-    apply_dict.avg_granularity_supplied = true;
-}
-
-void Client::setModbusAddressSelection(long long address)
-{
-    apply_dict.modbus_address = address;
-    apply_dict.modbus_address_supplied = true;
-}
-
-void Client::leave_out(ConfigField field) { apply_dict.left_out |= 1u << unsigned(field); }
-
-void Client::SetModbusSystemSerial(long long value)
-{
-    apply_dict.system_serial = value;
-    apply_dict.system_serial_supplied = true;
-}
-
-bool Client::setExtH2(const QString& wis, const QString& hhv, const QString& den)
-{
-    // Stops at the first text that is not a number; the values before it stay stored.
-    const std::array<std::pair<const QString*, double*>, 3> fields{
-        {{&wis, &applyInputs_dict.ExtH2WIS}, {&hhv, &applyInputs_dict.ExtH2HHV}, {&den, &applyInputs_dict.ExtH2Den}}};
-    for (const auto& [text, target] : fields) {
-        const auto value = realOf(*text);
-        if (!value)
-            return false;
-        *target = *value;
-    }
-    return true;
 }

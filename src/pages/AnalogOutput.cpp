@@ -4,14 +4,15 @@
 #include "DropDownLabel.h"
 #include "Language.h"
 #include "LineLabel.h"
-#include "NumberText.h"
 
+#include <QComboBox>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <array>
 
 namespace {
 QString translated(const char* keyword) { return Language::instance().translate(QString::fromLatin1(keyword)); }
@@ -36,6 +37,7 @@ AnalogOutput::AnalogOutput(FormController* form, QWidget* parent) : QWidget(pare
 {
     setObjectName("analogOutput");
     geometry();
+    control();
     appearance();
 }
 
@@ -58,6 +60,15 @@ void AnalogOutput::geometry()
         field->hide();
         field->setEnabled(false);
     }
+}
+
+void AnalogOutput::control()
+{
+    connect(analogOutputDropDown->dropDown, &QComboBox::activated, this, &AnalogOutput::parameterChosen);
+    connect(analogCheckDropDown->dropDown, &QComboBox::activated, this, &AnalogOutput::rangeChosen);
+    connect(analogCheckDropDown->dropDown, &QComboBox::currentIndexChanged, this, &AnalogOutput::rangeChanged);
+    connect(analogMin->lineEdit, &QLineEdit::textEdited, this, &AnalogOutput::minEdited);
+    connect(analogMax->lineEdit, &QLineEdit::textEdited, this, &AnalogOutput::maxEdited);
 }
 
 void AnalogOutput::appearance()
@@ -108,26 +119,29 @@ void AnalogOutput::update_text()
     analogMax->label->setText(translated("20mA"));
 }
 
-std::optional<QString> AnalogOutput::showParameter(const QString& name)
-{
-    const int index = analogOutputDropDown->dropDown->findText(name, Qt::MatchExactly);
-    if (index < 0)
-        return QString("the 4-20 mA output parameter \"%1\" is not in the list").arg(name);
-    analogOutputDropDown->dropDown->setCurrentIndex(index);
-    return std::nullopt;
-}
+int AnalogOutput::parameter() const { return analogOutputDropDown->dropDown->currentIndex(); }
 
-void AnalogOutput::showBounds(double min, double max)
-{
-    analogMin->lineEdit->setText(NumberText::text(min));
-    analogMax->lineEdit->setText(NumberText::text(max));
-}
+void AnalogOutput::showParameter(int index) { analogOutputDropDown->dropDown->setCurrentIndex(index); }
 
-int AnalogOutput::selectedDeviceCode() const
-{
-    const int index = analogOutputDropDown->dropDown->currentIndex();
-    return index >= 0 && index < int(deviceCodes.size()) ? deviceCodes[size_t(index)] : deviceCodes[0];
-}
+int AnalogOutput::range() const { return analogCheckDropDown->dropDown->currentIndex(); }
+
+QString AnalogOutput::min() const { return analogMin->lineEdit->text(); }
+
+QString AnalogOutput::max() const { return analogMax->lineEdit->text(); }
+
+void AnalogOutput::setMin(const QString& text) { analogMin->lineEdit->setText(text); }
+
+void AnalogOutput::setMax(const QString& text) { analogMax->lineEdit->setText(text); }
+
+bool AnalogOutput::minEditable() const { return analogMin->isEnabled() && !analogMin->isHidden(); }
+
+bool AnalogOutput::maxEditable() const { return analogMax->isEnabled() && !analogMax->isHidden(); }
+
+QWidget* AnalogOutput::parameterField() const { return analogOutputDropDown; }
+
+QWidget* AnalogOutput::minField() const { return analogMin; }
+
+QWidget* AnalogOutput::maxField() const { return analogMax; }
 
 bool AnalogOutput::customBounds() const { return !analogMin->isHidden() && analogMin->isEnabledTo(this); }
 

@@ -3,8 +3,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <array>
-#include <optional>
 
 class DropDownLabel;
 class LineLabel;
@@ -18,18 +16,27 @@ public:
     // `form` is the configuration form, which the block's fields report user input to.
     explicit AnalogOutput(FormController* form, QWidget* parent = nullptr);
 
-    // Device code of each parameter, by its place in the list (the device counts in its own order).
-    static constexpr std::array<int, 17> deviceCodes = {2, 3, 1, 10, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17};
-
     void update_text();
 
-    // Read-back: selects the parameter whose shown name is `name`; the reason when there is none.
-    std::optional<QString> showParameter(const QString& name);
-    void showBounds(double min, double max);
-
-    int selectedDeviceCode() const;
+    // The chosen parameter's place in the list.
+    int parameter() const;
+    // Shows the device's parameter (the read-back).
+    void showParameter(int index);
+    // The chosen range: 0 the device's default, 1 manual.
+    int range() const;
+    QString min() const;
+    QString max() const;
+    void setMin(const QString& text);
+    void setMax(const QString& text);
+    // Whether the user can change the value at 4 mA (or 20 mA) now.
+    bool minEditable() const;
+    bool maxEditable() const;
     // True while the manual range is chosen: the 4 mA field is both usable and shown.
     bool customBounds() const;
+    // The fields, for the form to mark the ones the device did not fill.
+    QWidget* parameterField() const;
+    QWidget* minField() const;
+    QWidget* maxField() const;
 
     // FormController: the fields report to the form.
     void setAbleButton(bool enable) override;
@@ -38,16 +45,26 @@ public:
     // Shows the two manual values for a manual range only.
     void showMinMax(bool shown);
 
-    DropDownLabel* analogOutputDropDown = nullptr;
-    DropDownLabel* analogCheckDropDown = nullptr;
-    LineLabel* analogMin = nullptr;
-    LineLabel* analogMax = nullptr;
+signals:
+    // The user picked an entry of the parameter list, or of the range list.
+    void parameterChosen();
+    void rangeChosen();
+    // The range shown changed, by the user or by a refill.
+    void rangeChanged();
+    // The user typed in the value at 4 mA, or at 20 mA.
+    void minEdited();
+    void maxEdited();
 
 private:
     void geometry();
+    void control();
     void appearance();
     void fillParameters();
     void fillRanges();
 
+    DropDownLabel* analogOutputDropDown = nullptr;
+    DropDownLabel* analogCheckDropDown = nullptr;
+    LineLabel* analogMin = nullptr;
+    LineLabel* analogMax = nullptr;
     FormController* form_;
 };

@@ -128,11 +128,11 @@ void InputPage::on_applyButton_clicked()
     // Locked for the rest of the run: nothing enables the button again.
     sleep_x_msec(applyButton, int(buttonLock_.count()), langua.translate("ApplyingChanges"), langua.translate("Apply"),
                  true);
-    if (!client.setExtH2(extH2WIS->lineEdit->text(), extH2HHV->lineEdit->text(), extH2Den->lineEdit->text()))
-        return;
+    const auto value = [](const LineLabel* field) { return field->lineEdit->text().trimmed().toDouble(); };
+    const ExternalInputs inputs{value(extH2WIS), value(extH2HHV), value(extH2Den)};
     try {
         const BusyCursor busy;
-        client.apply_inputs();
+        client.apply(inputs);
     } catch (const ConnectionError& lost) {
         lost.printCommandLost();
     }

@@ -37,6 +37,14 @@ public:
     Language& langua;
     std::unique_ptr<InputsProvider> provider;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void geometry();
+    void control();
+    void appearance();
+
     QGroupBox* inputGroup = nullptr;
     LineLabel* extH2WIS = nullptr;
     LineLabel* extH2HHV = nullptr;
@@ -45,14 +53,6 @@ public:
     QLabel* extH2HHV_Current = nullptr;
     QLabel* extH2Den_Current = nullptr;
     QPushButton* applyButton = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void geometry();
-    void control();
-    void appearance();
 
     const std::chrono::milliseconds buttonLock_;
 };

@@ -86,38 +86,11 @@ void Menu::updateLoginInfo(const QString& text)
 
 void Menu::activate(int level, bool /*logged_in*/)
 {
-    QPushButton* testButton = setupFrame->analogCalib->overrideDACButton;
-    QPushButton* calibrationApplyButton = setupFrame->analogCalib->applyCalibButton;
     // Full access first, then take away what the level does not allow: a lower level after a
     // higher one ends up exactly where a first login at that level would.
-    setupFrame->setEnabled(true);
-    boostButton->setEnabled(true);
-    setupFrame->compositionRangeDropDownLabel->setEnabled(true);
-    setupFrame->methaneNumberDropDownLabel->setEnabled(true);
-    setupFrame->group_calib->setEnabled(true);
-    for (QPushButton* button : {testButton, calibrationApplyButton, boostButton->boostButton})
-        button->setStyleSheet(ButtonStyles::action());
-    setupFrame->NimboModbusAddressLabel->setEnabled(false);
-    setupFrame->systemSerialLabel->setEnabled(false);
-
-    if (level == 0) {
-        setupFrame->applyButton->setStyleSheet(ButtonStyles::grey());
-        setupFrame->setEnabled(false);
-        boostButton->setEnabled(false);
-        boostButton->boostButton->setStyleSheet(ButtonStyles::grey());
-        testButton->setStyleSheet(ButtonStyles::grey());
-        calibrationApplyButton->setStyleSheet(ButtonStyles::grey());
-    } else if (level == 1) {
-        setupFrame->compositionRangeDropDownLabel->setEnabled(false);
-        setupFrame->methaneNumberDropDownLabel->setEnabled(false);
-        setupFrame->group_calib->setEnabled(false);
-        testButton->setStyleSheet(ButtonStyles::grey());
-        calibrationApplyButton->setStyleSheet(ButtonStyles::grey());
-    }
-    if (level >= 3)
-        setupFrame->NimboModbusAddressLabel->setEnabled(true);
-    if (level >= 4)
-        setupFrame->systemSerialLabel->setEnabled(true);
+    setupFrame->allowLevel(level);
+    boostButton->setEnabled(level != 0);
+    boostButton->boostButton->setStyleSheet(level == 0 ? ButtonStyles::grey() : ButtonStyles::action());
 }
 
 void Menu::closeEvent(QCloseEvent* event)

@@ -37,6 +37,8 @@ RadioSetup::RadioSetup(const QString& title, const QString& info_text, FormContr
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(group);
+    connect(averageRadioButtons, &NRadioButtons::userChanged, this, &RadioSetup::userChanged);
+    connect(averageNumberText, &QLineEdit::textEdited, this, &RadioSetup::countEdited);
     update_text();
 }
 
@@ -45,3 +47,13 @@ void RadioSetup::update_text()
     averageRadioButtons->update_text();
     averageNumberText->setAccessibleName(Language::instance().translate(title_));
 }
+
+int RadioSetup::checkedIndex() const { return averageRadioButtons->checkedIndex(); }
+
+void RadioSetup::check(int index) { averageRadioButtons->radioButtons[index]->setChecked(true); }
+
+QString RadioSetup::count() const { return averageNumberText->text(); }
+
+void RadioSetup::setCount(const QString& count) { averageNumberText->setText(count); }
+
+bool RadioSetup::countEditable() const { return averageNumberText->isEnabled() && !averageNumberText->isHidden(); }

@@ -28,26 +28,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 #include <tuple>
-
-const QStringList SetupFrame::referenceConditionCodes = {"[0:0]",      "[15:0]",     "[25:0]",      "[15:15]",
-                                                         "[20:20]",    "[25:20]",    "[60:14.696]", "[60:14.65]",
-                                                         "[60:14.73]", "[60:15.025]"};
 
 namespace {
 constexpr int pcTimeEntry = 0;
-constexpr int firstFirmwareWithSystemSerial = 404;
-constexpr unsigned modelLockFlag = 0x0002;
-constexpr unsigned long long highestSystemSerial = 0xFFFFFFFFULL;
-constexpr unsigned long long highestCount = 10000;
-constexpr unsigned long long highestGranularity = 86400;
-constexpr double highestAnalogBound = 1000000;
 constexpr double notReadOpacity = 0.45;
 
 Language& language() { return Language::instance(); }
@@ -73,65 +61,6 @@ QStringList unitRows()
     return rows;
 }
 
-// The models a device offers: three always, then those its availability digits (from the fourth
-// on) and its custom-model pairs add, in that order.
-QStringList offeredModels(const QString& available, const QString& custom)
-{
-    static const QString hydrogenBlend = QStringLiteral("$HW_NAME$Mix21");
-    QStringList models = Defines::models.mid(0, 3);
-    for (const QChar digit : available.mid(3))
-        if (QString("1234589").contains(digit))
-            models.append("Mix0" + QString(digit));
-    if (custom.size() < 2)
-        return models;
-    for (qsizetype at = 0; at < custom.size(); at += 2) {
-        const QString group = custom.mid(at, 2);
-        bool number = false;
-        const int value = group.size() == 2 ? group.toInt(&number) : -1;
-        if (!number)
-            continue;
-        if (value >= 10 && value <= 19) {
-            models.append("Mix" + group);
-        } else if (value == 21) {
-            models.append(hydrogenBlend);
-        } else if (value == 28 || value == 29 || value == 33 || value == 34) {
-            models.append("Mix" + group);
-        } else if (value == 30) {
-            // These replace the base model: Mix00 (or what stands first) is no longer offered.
-            models << hydrogenBlend << "Mix30";
-            models.removeFirst();
-        } else if (value == 31 || value == 32) {
-            models << "Mix31"
-                   << "Mix32";
-            models.removeFirst();
-        }
-    }
-    return models;
-}
-
-QString quoted(const QString& text) { return '"' + text + '"'; }
-
-// Digits only, no sign or exponent; no value for anything else. Beyond 64 bits is still a number,
-// just far too large.
-std::optional<unsigned long long> wholeNumber(const QString& text)
-{
-    static const QRegularExpression digits("^[0-9]+$");
-    const QString trimmed = text.trimmed();
-    if (!digits.match(trimmed).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const unsigned long long value = trimmed.toULongLong(&ok);
-    return ok ? value : std::numeric_limits<unsigned long long>::max();
-}
-
-// A 4 mA or 20 mA value as the device takes it: 0 to 1000000, at most five decimals, no exponent.
-bool analogBoundInRange(const QString& text)
-{
-    static const QRegularExpression decimal("^([0-9]+(\\.[0-9]{0,5})?|\\.[0-9]{1,5})$");
-    const QString trimmed = text.trimmed();
-    return decimal.match(trimmed).hasMatch() && trimmed.toDouble() <= highestAnalogBound;
-}
-
 void retitle(DropDownLabel* field, const char* keyword)
 {
     field->label->setText(translated(keyword));
@@ -140,13 +69,11 @@ void retitle(DropDownLabel* field, const char* keyword)
 }  // namespace
 
 SetupFrame::SetupFrame(Client& client, ConnectionFrame& connectionFrame, QWidget* parent, Timing timing)
-    : QWidget(parent), mn_models(Defines::methane_number), client_(client), connectionFrame_(connectionFrame),
-      timing_(std::move(timing))
+    : QWidget(parent), client_(client), connectionFrame_(connectionFrame), timing_(std::move(timing))
 {
     setObjectName("setupFrame");
     if (!timing_.clock)
         timing_.clock = [] { return QDateTime::currentDateTime(); };
-    allowed_models = Defines::models.mid(0, 3);
     geometry();
     control();
     appearance();
@@ -165,7 +92,7 @@ void SetupFrame::geometry()
                                    true, "InfoSetNimboTime");
     timeButton->setObjectName("timeButton");
     compositionRangeDropDownLabel = new DropDownLabel(
-        translated("CorrelativeModel"), language().translate(allowed_models), this, true, true, "InfoCorrelative");
+        translated("CorrelativeModel"), language().translate(draft_.models()), this, true, true, "InfoCorrelative");
     compositionRangeDropDownLabel->setObjectName("compositionRangeDropDownLabel");
     compositionRangeDropDownLabel->dropDown->setStyleSheet("QComboBox:disabled { color: gray; }");
     refConditionDropDownLabel = new DropDownLabel(translated("MeteringReferenceConditions"), Defines::refCond, this,
@@ -192,8 +119,9 @@ void SetupFrame::geometry()
     analogCalib = new AnalogCalib(client_, this, timing_.buttonLock);
     systemSerialLabel = new LineLabel(translated("SetSystemSerial"), "0", true, this, false, true, "InfoSystemSerial");
     systemSerialLabel->setObjectName("systemSerialLabel");
-    methaneNumberDropDownLabel = new DropDownLabel(translated("MethaneNumber"), language().translate(mn_models), this,
-                                                   true, true, "InfoMethaneNumber");
+    methaneNumberDropDownLabel =
+        new DropDownLabel(translated("MethaneNumber"), language().translate(Defines::methane_number), this, true, true,
+                          "InfoMethaneNumber");
     methaneNumberDropDownLabel->setObjectName("methaneNumberDropDownLabel");
     notReadLabel = new QLabel(this);
     notReadLabel->setObjectName("notReadLabel");
@@ -212,8 +140,7 @@ void SetupFrame::geometry()
 void SetupFrame::control()
 {
     connect(applyButton, &QPushButton::clicked, this, &SetupFrame::on_applyButton_clicked);
-    connect(analogOutput->analogCheckDropDown->dropDown, &QComboBox::currentIndexChanged, this,
-            &SetupFrame::analogOutputRangeChanged);
+    connect(analogOutput, &AnalogOutput::rangeChanged, this, &SetupFrame::analogOutputRangeChanged);
     connect(&connectionFrame_, &ConnectionFrame::settingsSignal, this, &SetupFrame::update_settings_fields);
     connect(timeButton->dropDown, &QComboBox::activated, this, [this] {
         setAbleButton(true);
@@ -229,7 +156,7 @@ void SetupFrame::control()
     // presses; a choice by keyboard counts as much.
     const auto chosen = [this](DropDownLabel* field, Field what) {
         connect(field->dropDown, &QComboBox::activated, this, [this, what] {
-            confirmed(what);
+            edited(what);
             setAbleButton(true);
         });
     };
@@ -237,22 +164,23 @@ void SetupFrame::control()
     chosen(methaneNumberDropDownLabel, Field::mnModel);
     chosen(refConditionDropDownLabel, Field::referenceCondition);
     chosen(unitDropDownLabel, Field::unit);
-    chosen(analogOutput->analogOutputDropDown, Field::analogOutput);
-    connect(analogOutput->analogCheckDropDown->dropDown, &QComboBox::activated, this, [this] { setAbleButton(true); });
+    connect(analogOutput, &AnalogOutput::parameterChosen, this, [this] {
+        edited(Field::analogOutput);
+        setAbleButton(true);
+    });
+    connect(analogOutput, &AnalogOutput::rangeChosen, this, [this] { setAbleButton(true); });
     const auto typed = [this](QLineEdit* field, Field what) {
-        connect(field, &QLineEdit::textEdited, this, [this, what] { confirmed(what); });
+        connect(field, &QLineEdit::textEdited, this, [this, what] { edited(what); });
     };
     typed(NimboModbusAddressLabel->lineEdit, Field::modbusAddress);
     typed(averageGranularityLabel->lineEdit, Field::avgGranularity);
     typed(systemSerialLabel->lineEdit, Field::systemSerial);
-    typed(analogOutput->analogMin->lineEdit, Field::analogMin);
-    typed(analogOutput->analogMax->lineEdit, Field::analogMax);
-    typed(averageSetup->averageNumberText, Field::modbusAverageCount);
-    typed(averageSetupAnalog->averageNumberText, Field::analogAverageCount);
-    connect(averageSetup->averageRadioButtons, &NRadioButtons::userChanged, this,
-            [this] { confirmed(Field::modbusAverage); });
-    connect(averageSetupAnalog->averageRadioButtons, &NRadioButtons::userChanged, this,
-            [this] { confirmed(Field::analogAverage); });
+    connect(analogOutput, &AnalogOutput::minEdited, this, [this] { edited(Field::analogMin); });
+    connect(analogOutput, &AnalogOutput::maxEdited, this, [this] { edited(Field::analogMax); });
+    connect(averageSetup, &RadioSetup::countEdited, this, [this] { edited(Field::modbusAverageCount); });
+    connect(averageSetupAnalog, &RadioSetup::countEdited, this, [this] { edited(Field::analogAverageCount); });
+    connect(averageSetup, &RadioSetup::userChanged, this, [this] { edited(Field::modbusAverage); });
+    connect(averageSetupAnalog, &RadioSetup::userChanged, this, [this] { edited(Field::analogAverage); });
 }
 
 void SetupFrame::appearance()
@@ -312,6 +240,38 @@ void SetupFrame::setAbleButton(bool enable)
     applyButton->setText(translated("Apply"));
 }
 
+void SetupFrame::allowLevel(int level)
+{
+    QPushButton* testButton = analogCalib->overrideDACButton;
+    QPushButton* calibrationApplyButton = analogCalib->applyCalibButton;
+    // Full access first, then take away what the level does not allow.
+    setEnabled(true);
+    compositionRangeDropDownLabel->setEnabled(true);
+    methaneNumberDropDownLabel->setEnabled(true);
+    group_calib->setEnabled(true);
+    for (QPushButton* button : {testButton, calibrationApplyButton})
+        button->setStyleSheet(ButtonStyles::action());
+    NimboModbusAddressLabel->setEnabled(false);
+    systemSerialLabel->setEnabled(false);
+
+    if (level == 0) {
+        applyButton->setStyleSheet(ButtonStyles::grey());
+        setEnabled(false);
+        testButton->setStyleSheet(ButtonStyles::grey());
+        calibrationApplyButton->setStyleSheet(ButtonStyles::grey());
+    } else if (level == 1) {
+        compositionRangeDropDownLabel->setEnabled(false);
+        methaneNumberDropDownLabel->setEnabled(false);
+        group_calib->setEnabled(false);
+        testButton->setStyleSheet(ButtonStyles::grey());
+        calibrationApplyButton->setStyleSheet(ButtonStyles::grey());
+    }
+    if (level >= 3)
+        NimboModbusAddressLabel->setEnabled(true);
+    if (level >= 4)
+        systemSerialLabel->setEnabled(true);
+}
+
 void SetupFrame::lockApplyButton()
 {
     applyLocked_ = true;
@@ -330,14 +290,13 @@ void SetupFrame::lockApplyButton()
 
 void SetupFrame::forgetDevice()
 {
-    confirmed_.clear();
+    draft_.forgetDevice();
     applyResultLabel->clear();
 }
 
-void SetupFrame::confirmed(Field field)
+void SetupFrame::edited(Field field)
 {
-    confirmed_.insert(field);
-    if (notRead_.erase(field) > 0)
+    if (draft_.edited(field))
         showNotRead();
 }
 
@@ -354,28 +313,12 @@ QWidget* SetupFrame::widgetOf(Field field) const
     case Field::modbusAverageCount: return averageSetup;
     case Field::analogAverage:
     case Field::analogAverageCount: return averageSetupAnalog;
-    case Field::analogOutput: return analogOutput->analogOutputDropDown;
-    case Field::analogMin: return analogOutput->analogMin;
-    case Field::analogMax: return analogOutput->analogMax;
+    case Field::analogOutput: return analogOutput->parameterField();
+    case Field::analogMin: return analogOutput->minField();
+    case Field::analogMax: return analogOutput->maxField();
     case Field::systemSerial: return systemSerialLabel;
     }
     return nullptr;
-}
-
-QString SetupFrame::titleOf(Field field) const
-{
-    switch (field) {
-    case Field::modbusAverage:
-    case Field::modbusAverageCount: return translated("ModbusMA");
-    case Field::analogAverage:
-    case Field::analogAverageCount: return translated("AnalogMA");
-    case Field::modbusAddress: return NimboModbusAddressLabel->label->text();
-    case Field::avgGranularity: return averageGranularityLabel->label->text();
-    case Field::analogMin: return analogOutput->analogMin->label->text();
-    case Field::analogMax: return analogOutput->analogMax->label->text();
-    case Field::systemSerial: return systemSerialLabel->label->text();
-    default: return static_cast<DropDownLabel*>(widgetOf(field))->label->text();
-    }
 }
 
 void SetupFrame::showNotRead()
@@ -383,14 +326,14 @@ void SetupFrame::showNotRead()
     // One entry per widget: the two values of a moving average share their group.
     std::map<QWidget*, QString> reasons;
     QStringList named;
-    for (const auto& [field, reason] : notRead_) {
+    for (const auto& [field, reason] : draft_.notRead()) {
         QWidget* widget = widgetOf(field);
         if (reasons.count(widget))
             continue;
         reasons[widget] = reason;
-        named.append(titleOf(field) + " (" + reason + ")");
+        named.append(ConfigurationDraft::title(field) + " (" + reason + ")");
     }
-    for (int index = 0; index <= int(Field::systemSerial); ++index) {
+    for (int index = 0; index <= int(ConfigurationDraft::lastField); ++index) {
         QWidget* widget = widgetOf(Field(index));
         const auto found = reasons.find(widget);
         const bool notRead = found != reasons.end();
@@ -416,345 +359,133 @@ void SetupFrame::showNotRead()
 
 void SetupFrame::update_settings_fields(const SettingsSnapshot& settings)
 {
-    // Only what this read-back fills in belongs to this device.
-    forgetDevice();
-    notRead_.clear();
-    struct Step {
-        std::function<std::optional<QString>()> run;
-        std::vector<Field> fields;  // what stays unfilled when the step cannot be carried out
+    applyResultLabel->clear();
+    const ConfigurationDraft::ReadBack shown = draft_.read(settings);
+    // Older firmware has no system serial to set; once seen, the field stays away.
+    if (shown.hideSystemSerial)
+        systemSerialLabel->hide();
+    fillModels();
+    compositionRangeDropDownLabel->dropDown->setEnabled(!shown.modelsLocked);
+    markUnavailableModels();
+    const auto select = [](DropDownLabel* field, const std::optional<int>& index) {
+        if (index)
+            field->dropDown->setCurrentIndex(*index);
     };
-    const std::vector<Step> steps{
-        {[&] { return showFirmware(settings); }, {}},
-        {[&] { return showModels(settings); }, {Field::compositionRange}},
-        {[&] { return showMNModel(settings); }, {Field::mnModel}},
-        {[&] { return showReferenceCondition(settings); }, {Field::referenceCondition}},
-        {[&] { return showUnit(settings); }, {Field::unit}},
-        {[&]() -> std::optional<QString> {
-             NimboModbusAddressLabel->lineEdit->setText(settings.Nimbo_modbus_addr);
-             confirmed(Field::modbusAddress);
-             averageGranularityLabel->lineEdit->setText(QString::number(settings.avg_granularity));
-             confirmed(Field::avgGranularity);
-             return std::nullopt;
-         },
-         {}},
-        {[&] {
-             return showAverage(averageSetup, settings.mov_avg_Modbus, settings.mov_avg_Modbus_count,
-                                Field::modbusAverage, Field::modbusAverageCount, "Modbus");
-         },
-         {Field::modbusAverage, Field::modbusAverageCount}},
-        {[&] {
-             return showAverage(averageSetupAnalog, settings.mov_avg_analog, settings.mov_avg_analog_count,
-                                Field::analogAverage, Field::analogAverageCount, "4-20 mA");
-         },
-         {Field::analogAverage, Field::analogAverageCount}},
-        {[&]() -> std::optional<QString> {
-             if (auto error = analogOutput->showParameter(settings.analog_output))
-                 return error;
-             confirmed(Field::analogOutput);
-             analogOutput->showBounds(settings.analog_min, settings.analog_max);
-             confirmed(Field::analogMin);
-             confirmed(Field::analogMax);
-             return std::nullopt;
-         },
-         {Field::analogOutput, Field::analogMin, Field::analogMax}},
-        {[&]() -> std::optional<QString> {
-             analogCalib->min_DAC->lineEdit->setText(QString::number(settings.min_DAC));
-             analogCalib->max_DAC->lineEdit->setText(QString::number(settings.max_DAC));
-             return std::nullopt;
-         },
-         {}},
-        {[&]() -> std::optional<QString> {
-             systemSerialLabel->lineEdit->setText(settings.Nimbo_serial_ID_str);
-             confirmed(Field::systemSerial);
-             return std::nullopt;
-         },
-         {}},
+    const auto write = [](QLineEdit* line, const std::optional<QString>& text) {
+        if (text)
+            line->setText(*text);
     };
-    // A step that cannot be carried out costs only its own fields: the others still show the
-    // device, and the form says which are not its values.
-    bool warned = false;
-    for (const Step& step : steps) {
-        const auto error = step.run();
-        if (!error)
-            continue;
-        if (!warned)
-            print("WarnSettingsNotUpdated");
-        warned = true;
-        custom_print(*error);
-        for (const Field field : step.fields)
-            notRead_[field] = *error;
+    select(compositionRangeDropDownLabel, shown.model);
+    select(methaneNumberDropDownLabel, shown.mnModel);
+    select(refConditionDropDownLabel, shown.referenceCondition);
+    select(unitDropDownLabel, shown.unit);
+    write(NimboModbusAddressLabel->lineEdit, shown.modbusAddress);
+    write(averageGranularityLabel->lineEdit, shown.avgGranularity);
+    for (const auto& [setup, state, count] :
+         {std::tuple{averageSetup, shown.modbusAverage, shown.modbusAverageCount},
+          std::tuple{averageSetupAnalog, shown.analogAverage, shown.analogAverageCount}}) {
+        if (state)
+            setup->check(*state);
+        if (count)
+            setup->setCount(*count);
+    }
+    if (shown.analogOutput)
+        analogOutput->showParameter(*shown.analogOutput);
+    if (shown.analogMin)
+        analogOutput->setMin(*shown.analogMin);
+    if (shown.analogMax)
+        analogOutput->setMax(*shown.analogMax);
+    write(analogCalib->min_DAC->lineEdit, shown.minDAC);
+    write(analogCalib->max_DAC->lineEdit, shown.maxDAC);
+    write(systemSerialLabel->lineEdit, shown.systemSerial);
+    if (!shown.problems.isEmpty()) {
+        print("WarnSettingsNotUpdated");
+        for (const QString& problem : shown.problems)
+            custom_print(problem);
     }
     showNotRead();
-}
-
-std::optional<QString> SetupFrame::showFirmware(const SettingsSnapshot& settings)
-{
-    bool ok = false;
-    const int firmware = settings.fv_str.toInt(&ok);
-    if (!ok)
-        return QString("the firmware version %1 is not a number").arg(quoted(settings.fv_str));
-    // Older firmware has no system serial to set; once seen, the field stays away.
-    if (firmware < firstFirmwareWithSystemSerial)
-        systemSerialLabel->hide();
-    return std::nullopt;
 }
 
 void SetupFrame::fillModels()
 {
     QComboBox* combo = compositionRangeDropDownLabel->dropDown;
     combo->clear();
-    combo->addItems(language().translate(allowed_models));
+    combo->addItems(language().translate(draft_.models()));
 }
 
 void SetupFrame::markUnavailableModels()
 {
-    const QString& marks = availableModelsText_;
-    if (marks.size() < 3)
-        return;
     QComboBox* combo = compositionRangeDropDownLabel->dropDown;
     auto* items = qobject_cast<QStandardItemModel*>(combo->model());
-    const auto disable = [&](const QString& keyword, const char* text) {
-        const int index = int(allowed_models.indexOf(keyword));
-        if (index < 0 || !items)
-            return;
+    if (!items)
+        return;
+    for (const auto& [index, text] : draft_.unavailableModels()) {
         QStandardItem* item = items->item(index);
         item->setEnabled(false);
         // Qt does not pass a disabled entry's state on to screen readers: the entry says it.
         item->setData(translated("InfoModelNotAvailable"), Qt::AccessibleDescriptionRole);
-        if (text)
-            combo->setItemText(index, translated(text));
-    };
-    if (marks.size() >= 4 && marks[0] != '1')
-        disable("Mix00", nullptr);
-    if (marks[1] != '1')
-        disable("Mix06", "InfoH2NotAvailable");
-    if (marks[2] != '1')
-        disable("Mix07", "InfoCO2NotAvailable");
-}
-
-std::optional<QString> SetupFrame::showModels(const SettingsSnapshot& settings)
-{
-    const QString available = QString::number(settings.available_models);
-    allowed_models = offeredModels(available, QString::number(settings.custom_models));
-    availableModelsText_.clear();
-    fillModels();
-    // The device's lock applies whatever else the read-back finds: a locked model must not
-    // become choosable because the list could not be shown completely.
-    compositionRangeDropDownLabel->dropDown->setEnabled(!(settings.flags1 & modelLockFlag));
-    if (available.size() < 3)
-        return QString("the available-models code %1 has fewer than three digits").arg(available);
-    availableModelsText_ = available;
-    markUnavailableModels();
-    // Compared with the model names, not the shown texts: an unavailable model is still found.
-    const int index = int(language().translate(allowed_models).indexOf(settings.correlative_model));
-    if (index < 0)
-        return QString("the correlative model %1 is not among the offered models")
-            .arg(quoted(settings.correlative_model));
-    compositionRangeDropDownLabel->dropDown->setCurrentIndex(index);
-    confirmed(Field::compositionRange);
-    return std::nullopt;
-}
-
-std::optional<QString> SetupFrame::showMNModel(const SettingsSnapshot& settings)
-{
-    const int index = int(mn_models.indexOf(settings.mn_model));
-    if (index < 0)
-        return QString("the methane-number model %1 is not known").arg(quoted(settings.mn_model));
-    methaneNumberDropDownLabel->dropDown->setCurrentIndex(index);
-    confirmed(Field::mnModel);
-    return std::nullopt;
-}
-
-std::optional<QString> SetupFrame::showReferenceCondition(const SettingsSnapshot& settings)
-{
-    const int index = int(referenceConditionCodes.indexOf(settings.reference_condition));
-    if (index < 0)
-        return QString("the reference conditions %1 are not known").arg(quoted(settings.reference_condition));
-    refConditionDropDownLabel->dropDown->setCurrentIndex(index);
-    confirmed(Field::referenceCondition);
-    return std::nullopt;
-}
-
-std::optional<QString> SetupFrame::showUnit(const SettingsSnapshot& settings)
-{
-    const long long index = settings.measurement_unit - 1;
-    if (index < 0 || index >= unitDropDownLabel->dropDown->count())
-        return QString("the unit code %1 is not known").arg(settings.measurement_unit);
-    unitDropDownLabel->dropDown->setCurrentIndex(int(index));
-    confirmed(Field::unit);
-    return std::nullopt;
-}
-
-std::optional<QString> SetupFrame::showAverage(RadioSetup* setup, const QString& state, long long count, Field field,
-                                               Field countField, const char* name)
-{
-    const int index = int(QStringList{translated("Disabled"), translated("Enabled")}.indexOf(state));
-    if (index < 0)
-        return QString("the %1 moving average %2 cannot be shown").arg(QString::fromLatin1(name), quoted(state));
-    setup->averageRadioButtons->radioButtons[index]->setChecked(true);
-    confirmed(field);
-    setup->averageNumberText->setText(QString::number(count));
-    confirmed(countField);
-    return std::nullopt;
+        if (!text.isEmpty())
+            combo->setItemText(index, text);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Apply
 
-std::optional<int> SetupFrame::getModbusAddressInput()
+ConfigurationDraft::Values SetupFrame::shownValues() const
 {
-    bool ok = false;
-    const int address = NimboModbusAddressLabel->lineEdit->text().trimmed().toInt(&ok);
-    if (!ok) {
-        print("ErrModbusNotNumber");
-        return std::nullopt;
-    }
-    if (!ModbusAddress::isDeviceAddress(address)) {
-        custom_print(translated("ErrModbusRange", {QString::number(address)}));
-        return std::nullopt;
-    }
-    return address;
-}
-
-std::optional<int> SetupFrame::getAvgGranularityInput()
-{
-    bool ok = false;
-    const int seconds = averageGranularityLabel->lineEdit->text().toInt(&ok);
-    return ok ? std::optional<int>(seconds) : std::nullopt;
-}
-
-long long SetupFrame::getSystemSerialInput()
-{
-    bool ok = false;
-    const long long serial = systemSerialLabel->lineEdit->text().toLongLong(&ok);
-    return ok ? serial : -1;
-}
-
-bool SetupFrame::fieldsInRange()
-{
-    bool inRange = true;
-    std::vector<Field> withheld;
-    // A field the user cannot change here (locked by the level, or hidden) must not hold the rest
-    // back for good: its value is left out instead.
-    QStringList refusals;
-    const auto outside = [&](Field field, QWidget* editor, const QString& message) {
-        custom_print(message);
-        if (editor->isEnabled() && !editor->isHidden()) {
-            inRange = false;
-            refusals.append(message);
-        } else {
-            withheld.push_back(field);
-        }
+    ConfigurationDraft::Values values;
+    values.model = compositionRangeDropDownLabel->dropDown->currentIndex();
+    values.mnModel = methaneNumberDropDownLabel->dropDown->currentIndex();
+    values.referenceCondition = refConditionDropDownLabel->dropDown->currentIndex();
+    values.unit = unitDropDownLabel->dropDown->currentIndex();
+    values.modbusAddress = NimboModbusAddressLabel->lineEdit->text();
+    values.avgGranularity = averageGranularityLabel->lineEdit->text();
+    values.modbusAverage = std::max(0, averageSetup->checkedIndex());
+    values.modbusAverageCount = averageSetup->count();
+    values.analogAverage = std::max(0, averageSetupAnalog->checkedIndex());
+    values.analogAverageCount = averageSetupAnalog->count();
+    values.analogOutput = analogOutput->parameter();
+    values.customBounds = analogOutput->customBounds();
+    values.analogMin = analogOutput->min();
+    values.analogMax = analogOutput->max();
+    values.systemSerial = systemSerialLabel->lineEdit->text();
+    // What the user cannot change here: a value of it outside its range is left out, not refused.
+    const auto locked = [&values](Field field, bool editable) {
+        if (!editable)
+            values.locked.insert(field);
     };
-    if (isConfirmed(Field::modbusAddress)) {
-        bool number = false;
-        const int address = NimboModbusAddressLabel->lineEdit->text().trimmed().toInt(&number);
-        if (!number)
-            outside(Field::modbusAddress, NimboModbusAddressLabel, translated("ErrModbusNotNumber"));
-        else if (!ModbusAddress::isDeviceAddress(address))
-            outside(Field::modbusAddress, NimboModbusAddressLabel,
-                    translated("ErrModbusRange", {QString::number(address)}));
-    }
-    if (isConfirmed(Field::avgGranularity)) {
-        const QString text = averageGranularityLabel->lineEdit->text();
-        const auto seconds = wholeNumber(text);
-        if (!seconds || *seconds < 1 || *seconds > highestGranularity)
-            outside(Field::avgGranularity, averageGranularityLabel, translated("ErrAvgGranularityRange", {text}));
-    }
-    for (const auto& [setup, countField, title] :
-         {std::tuple{averageSetup, Field::modbusAverageCount, "ModbusMA"},
-          std::tuple{averageSetupAnalog, Field::analogAverageCount, "AnalogMA"}}) {
-        const auto count = wholeNumber(setup->averageNumberText->text());
-        if (isConfirmed(countField) && (!count || *count > highestCount))
-            outside(countField, setup->averageNumberText, translated("ErrMovingAverageCount", {translated(title)}));
-    }
-    if (isConfirmed(Field::systemSerial)) {
-        const QString text = systemSerialLabel->lineEdit->text();
-        const auto serial = wholeNumber(text);
-        if (!serial || *serial > highestSystemSerial)
-            outside(Field::systemSerial, systemSerialLabel, translated("ErrSystemSerialRange", {text}));
-    }
-    if (analogOutput->customBounds()) {
-        for (const auto& [field, bound] : {std::pair{Field::analogMin, analogOutput->analogMin},
-                                           std::pair{Field::analogMax, analogOutput->analogMax}})
-            if (isConfirmed(field) && !analogBoundInRange(bound->lineEdit->text()))
-                outside(field, bound,
-                        translated("ErrAnalogBoundRange", {bound->label->text(), bound->lineEdit->text()}));
-    }
-    if (!inRange) {
-        print("ErrApplyRefused");
-        refusals.append(translated("ErrApplyRefused"));
-        applyResultLabel->setText(refusals.join(u' '));
-        return false;
-    }
-    for (const Field field : withheld)
-        confirmed_.erase(field);
-    return true;
+    const auto editable = [](const QWidget* editor) { return editor->isEnabled() && !editor->isHidden(); };
+    locked(Field::modbusAddress, editable(NimboModbusAddressLabel));
+    locked(Field::avgGranularity, editable(averageGranularityLabel));
+    locked(Field::modbusAverageCount, averageSetup->countEditable());
+    locked(Field::analogAverageCount, averageSetupAnalog->countEditable());
+    locked(Field::systemSerial, editable(systemSerialLabel));
+    locked(Field::analogMin, analogOutput->minEditable());
+    locked(Field::analogMax, analogOutput->maxEditable());
+    return values;
 }
 
 void SetupFrame::on_applyButton_clicked()
 {
     applyResultLabel->clear();
+    const ConfigurationDraft::Values values = shownValues();
     // Checked before anything is written, the clock included: a refused Apply leaves the device
     // as it was and stays usable for the corrected value.
-    if (!fieldsInRange()) {
+    const ConfigurationDraft::Check check = draft_.check(values);
+    for (const QString& line : check.printed)
+        custom_print(line);
+    if (check.refused()) {
+        applyResultLabel->setText(check.refusal.join(u' '));
         setAbleButton(true);
         return;
     }
     lockApplyButton();
-    QStringList leftOut;  // titles of the fields not written
-    const auto leave = [&](ConfigField field, const QString& title) {
-        client_.leave_out(field);
-        leftOut.append(title);
-    };
-
-    if (isConfirmed(Field::mnModel))
-        client_.setMNcalcSelection(methaneNumberDropDownLabel->dropDown->currentIndex());
-    else
-        leave(ConfigField::mn_model, methaneNumberDropDownLabel->label->text());
-
     const bool writeTime = stageTime();
-
-    // By model name rather than the shown text: an unavailable model shows a note instead.
-    const int model = compositionRangeDropDownLabel->dropDown->currentIndex();
-    if (isConfirmed(Field::compositionRange) && model >= 0 && model < allowed_models.size())
-        client_.setCompositionRangeSelection(language().translate(allowed_models[model]));
-    else
-        leave(ConfigField::composition_range, compositionRangeDropDownLabel->label->text());
-
-    if (isConfirmed(Field::referenceCondition))
-        client_.setReferenceConditionSelection(refConditionDropDownLabel->dropDown->currentIndex());
-    else
-        leave(ConfigField::reference_condition, refConditionDropDownLabel->label->text());
-    if (isConfirmed(Field::unit))
-        client_.setUnitSelection(unitDropDownLabel->dropDown->currentIndex());
-    else
-        leave(ConfigField::unit, unitDropDownLabel->label->text());
-
-    if (!isConfirmed(Field::modbusAddress))
-        leftOut.append(NimboModbusAddressLabel->label->text());
-    else if (const auto address = getModbusAddressInput())
-        client_.setModbusAddressSelection(*address);
-
-    if (!isConfirmed(Field::avgGranularity))
-        leftOut.append(averageGranularityLabel->label->text());
-    else if (const auto seconds = getAvgGranularityInput())
-        client_.setAvgGranularitySelection(*seconds);
-
-    stageAverage(averageSetup, Field::modbusAverage, Field::modbusAverageCount, leftOut);
-    stageAverage(averageSetupAnalog, Field::analogAverage, Field::analogAverageCount, leftOut);
-    stageAnalogOutput(leftOut);
-
-    if (!isConfirmed(Field::systemSerial)) {
-        leftOut.append(systemSerialLabel->label->text());
-    } else if (const long long serial = getSystemSerialInput();
-               serial >= 0 && serial <= static_cast<long long>(highestSystemSerial)) {
-        client_.SetModbusSystemSerial(serial);
-    }
-
-    if (!leftOut.isEmpty())
-        custom_print(translated("WarnFieldsLeftOut", {leftOut.join(", ")}));
-    runCommands(writeTime);
+    const ConfigurationDraft::Writes writes = draft_.writes(values);
+    for (const QString& line : writes.printed)
+        custom_print(line);
+    runCommands(writeTime, writes.configuration);
     client_.request_graph_reset();
 }
 
@@ -773,66 +504,7 @@ bool SetupFrame::stageTime()
     return true;
 }
 
-void SetupFrame::stageAverage(RadioSetup* setup, Field field, Field countField, QStringList& leftOut)
-{
-    const bool analog = setup == averageSetupAnalog;
-    const ConfigField state = analog ? ConfigField::moving_avg_analog : ConfigField::moving_avg_modbus;
-    const ConfigField count = analog ? ConfigField::moving_avg_number_analog : ConfigField::moving_avg_number_modbus;
-    const QString title = language().translate(analog ? "AnalogMA" : "ModbusMA");
-    const int checked = std::max(0, setup->averageRadioButtons->checkedIndex());
-    const QString countText = setup->averageNumberText->text();
-    const bool counted =
-        analog ? client_.setMoving_AVG_Analog(checked, countText) : client_.setMoving_AVG_Modbus(checked, countText);
-    if (isConfirmed(countField) && !counted) {
-        // Switched on without a count would average over whatever the device had: neither goes.
-        custom_print(translated("ErrMovingAverageCount", {title}));
-        client_.leave_out(state);
-        client_.leave_out(count);
-        return;
-    }
-    if (!isConfirmed(field))
-        client_.leave_out(state);
-    if (!isConfirmed(countField))
-        client_.leave_out(count);
-    if (!isConfirmed(field) || !isConfirmed(countField))
-        leftOut.append(title);
-}
-
-void SetupFrame::stageAnalogOutput(QStringList& leftOut)
-{
-    if (isConfirmed(Field::analogOutput)) {
-        client_.setAnalogOutputSelection(analogOutput->selectedDeviceCode() - 1);
-    } else {
-        client_.leave_out(ConfigField::analog_output);
-        leftOut.append(analogOutput->analogOutputDropDown->label->text());
-    }
-
-    const bool custom = analogOutput->customBounds();
-    client_.setCustomAnalogBounds(custom);
-    if (!custom)
-        return;
-    // The two values make one range: one that cannot go keeps the other back too.
-    const auto withhold = [this] {
-        client_.leave_out(ConfigField::custom_analog_min);
-        client_.leave_out(ConfigField::custom_analog_max);
-    };
-    if (!isConfirmed(Field::analogMin) || !isConfirmed(Field::analogMax)) {
-        if (!isConfirmed(Field::analogMin))
-            leftOut.append(analogOutput->analogMin->label->text());
-        if (!isConfirmed(Field::analogMax))
-            leftOut.append(analogOutput->analogMax->label->text());
-        withhold();
-        return;
-    }
-    const bool low = client_.setCustomAnalogMin(analogOutput->analogMin->lineEdit->text());
-    const bool high = client_.setCustomAnalogMax(analogOutput->analogMax->lineEdit->text());
-    if (!low || !high) {
-        print("ErrAnalogBounds");
-        withhold();
-    }
-}
-
-void SetupFrame::runCommands(bool writeTime)
+void SetupFrame::runCommands(bool writeTime, const Configuration& configuration)
 {
     // Both hold the bus on this thread; the cursor says why the window does not answer.
     const BusyCursor busy;
@@ -854,7 +526,7 @@ void SetupFrame::runCommands(bool writeTime)
         }
     }
     try {
-        const CommandResult result = client_.apply_config();
+        const CommandResult result = client_.apply(configuration);
         if (result == CommandResult::EncodingFailed)
             print("ErrEncodeConfig");
         note(result);
@@ -891,10 +563,7 @@ void SetupFrame::update_time()
     });
 }
 
-void SetupFrame::analogOutputRangeChanged()
-{
-    analogOutput->showMinMax(analogOutput->analogCheckDropDown->dropDown->currentIndex() != 0);
-}
+void SetupFrame::analogOutputRangeChanged() { analogOutput->showMinMax(analogOutput->range() != 0); }
 
 void SetupFrame::update_text()
 {
@@ -910,7 +579,7 @@ void SetupFrame::update_text()
         field->dropDown->setCurrentIndex(index);
     };
     refill(timeButton, {translated("PCDateAndTime"), translated("ManualNIMBODateAndTime")});
-    refill(methaneNumberDropDownLabel, language().translate(mn_models));
+    refill(methaneNumberDropDownLabel, language().translate(Defines::methane_number));
     const int model = compositionRangeDropDownLabel->dropDown->currentIndex();
     fillModels();
     markUnavailableModels();

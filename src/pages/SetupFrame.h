@@ -1,4 +1,5 @@
 #pragma once
+#include "ConfigurationDraft.h"
 #include "FormController.h"
 #include "SettingsSnapshot.h"
 
@@ -8,9 +9,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 
 class AnalogCalib;
 class AnalogOutput;
@@ -30,12 +29,10 @@ struct SetupFrameTiming {
     std::function<QDateTime()> clock;            // the PC clock when empty
 };
 
-// The configuration form of the Settings page. After each login it shows the device's
-// configuration as read at that login; Apply writes the device clock and the configuration back.
-// It writes only what it can vouch for: a value this device's read-back filled in or the user
-// changed since. Anything else (a field the read-back never reached, a field still showing the
-// previous device) is left out and named on the console, so a partial read-back can never move
-// the device to another address or give it another device's settings.
+// The configuration form of the Settings page, a view of its ConfigurationDraft. After each login
+// it shows the device's configuration as read at that login; Apply writes the device clock and
+// the configuration the draft gives back. The fields the draft cannot vouch for are greyed and
+// named on the console.
 class SetupFrame : public QWidget, public FormController {
     Q_OBJECT
 public:
@@ -49,10 +46,44 @@ public:
 
     void update_text();
 
-    std::optional<int> getModbusAddressInput();
-    std::optional<int> getAvgGranularityInput();
-    // -1 when the field holds no integer.
-    long long getSystemSerialInput();
+    // The model keywords offered, in the order of the drop-down.
+    const QStringList& offeredModels() const { return draft_.models(); }
+
+    // The settings page's level rules for the form: what a user of `level` may change here.
+    void allowLevel(int level);
+    // The 4-20 mA calibration panel in the form's second group.
+    AnalogCalib* calibrationPanel() const { return analogCalib; }
+
+public slots:
+    void update_settings_fields(const SettingsSnapshot& settings);
+    void on_applyButton_clicked();
+    void update_time();
+    void analogOutputRangeChanged();
+
+private:
+    using Field = ConfigurationDraft::Field;
+
+    void geometry();
+    void control();
+    void appearance();
+    void lockApplyButton();
+    // The user changed `field`.
+    void edited(Field field);
+    void forgetDevice();
+    // The widget that shows `field`.
+    QWidget* widgetOf(Field field) const;
+    // Greys out the fields the read-back could not fill (the reason as their tool tip) and names
+    // them on the warning line; the others look as usual.
+    void showNotRead();
+    void fillModels();
+    void markUnavailableModels();
+
+    // What the fields show now, for the draft.
+    ConfigurationDraft::Values shownValues() const;
+    // False when no time is to be written.
+    bool stageTime();
+    // The clock and the configuration; prints whether they were written.
+    void runCommands(bool writeTime, const Configuration& configuration);
 
     QPushButton* applyButton = nullptr;
     DropDownLabel* timeButton = nullptr;
@@ -75,82 +106,14 @@ public:
     QGroupBox* group_config = nullptr;
     QGroupBox* group_calib = nullptr;
 
-    QStringList allowed_models;  // model keywords, in the order of the drop-down
-    const QStringList mn_models;
-    std::optional<QDateTime> time_to_set;
+    std::optional<QDateTime> time_to_set;  // written by the next Apply
     QPointer<DateTimeEdit> dateTimeWindow;
-
-    // Reference conditions as the device reports them, in the order of the drop-down.
-    static const QStringList referenceConditionCodes;
-
-public slots:
-    void update_settings_fields(const SettingsSnapshot& settings);
-    void on_applyButton_clicked();
-    void update_time();
-    void analogOutputRangeChanged();
-
-private:
-    // What Apply can vouch for, one entry per value it stages.
-    enum class Field {
-        compositionRange,
-        mnModel,
-        referenceCondition,
-        unit,
-        modbusAddress,
-        avgGranularity,
-        modbusAverage,
-        modbusAverageCount,
-        analogAverage,
-        analogAverageCount,
-        analogOutput,
-        analogMin,
-        analogMax,
-        systemSerial,
-    };
-
-    void geometry();
-    void control();
-    void appearance();
-    void lockApplyButton();
-    void confirmed(Field field);
-    bool isConfirmed(Field field) const { return confirmed_.count(field) > 0; }
-    void forgetDevice();
-    // The widget that shows `field`, and its title.
-    QWidget* widgetOf(Field field) const;
-    QString titleOf(Field field) const;
-    // Greys out the fields the read-back could not fill (the reason as their tool tip) and names
-    // them on the warning line; the others look as usual.
-    void showNotRead();
-
-    // Read-back steps: the reason when the step cannot be carried out.
-    std::optional<QString> showFirmware(const SettingsSnapshot& settings);
-    std::optional<QString> showModels(const SettingsSnapshot& settings);
-    std::optional<QString> showMNModel(const SettingsSnapshot& settings);
-    std::optional<QString> showReferenceCondition(const SettingsSnapshot& settings);
-    std::optional<QString> showUnit(const SettingsSnapshot& settings);
-    std::optional<QString> showAverage(RadioSetup* setup, const QString& state, long long count, Field field,
-                                       Field countField, const char* name);
-    void fillModels();
-    void markUnavailableModels();
-
-    // Apply steps.
-    // Every field that would be written, against its range; false, with the fields named on the
-    // console, when one is outside it. Nothing may be written then.
-    bool fieldsInRange();
-    // False when no time is to be written.
-    bool stageTime();
-    void stageAverage(RadioSetup* setup, Field field, Field countField, QStringList& leftOut);
-    void stageAnalogOutput(QStringList& leftOut);
-    // The clock and the configuration; prints whether they were written.
-    void runCommands(bool writeTime);
 
     Client& client_;
     ConnectionFrame& connectionFrame_;
     Timing timing_;
     bool applyLocked_ = false;
     bool enableAfterLock_ = false;
-    QString availableModelsText_;          // the digits the model marks came from
     std::optional<QDateTime> manualTime_;  // confirmed in the date and time window
-    std::set<Field> confirmed_;            // read from this device, or changed by the user
-    std::map<Field, QString> notRead_;     // left unfilled by the last read-back, with the reason
+    ConfigurationDraft draft_;
 };

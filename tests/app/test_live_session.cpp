@@ -5,6 +5,7 @@
 #include "ClientTestAccess.h"
 #include "ConnectionFrame.h"
 #include "DropDownLabel.h"
+#include "FormTestSupport.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "LiveSessionSupport.h"
@@ -103,20 +104,32 @@ private slots:
         QVERIFY2(!console->toPlainText().contains(text("WarnSettingsNotUpdated")), qPrintable(console->toPlainText()));
 
         SetupFrame* form = window.menu()->setupFrame;
-        QComboBox* models = form->compositionRangeDropDownLabel->dropDown;
+        QComboBox* models = testsupport::named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown;
         QCOMPARE(models->currentText(), text("Mix00"));
         for (const char* offered : {"Mix06", "Mix07", "Mix01", "Mix02", "Mix10"})
             QVERIFY2(models->findText(text(offered)) >= 0, offered);
-        QCOMPARE(form->refConditionDropDownLabel->dropDown->currentIndex(),
-                 SetupFrame::referenceConditionCodes.indexOf("[15:0]"));
-        QVERIFY(form->averageSetup->averageRadioButtons->radioButtons[1]->isChecked());  // Enabled
-        QCOMPARE(form->averageSetup->averageNumberText->text(), QString("10"));
-        QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[0]->isChecked());  // Disabled
-        QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("10"));
-        QCOMPARE(form->NimboModbusAddressLabel->lineEdit->text(), QString("18"));
-        QCOMPARE(form->averageGranularityLabel->lineEdit->text(), QString("30"));
-        QCOMPARE(form->systemSerialLabel->lineEdit->text(), QString("1234567"));
-        QVERIFY(form->systemSerialLabel->isVisibleTo(form));
+        QCOMPARE(testsupport::named<DropDownLabel>(form, "refConditionDropDownLabel")->dropDown->currentIndex(),
+                 ConfigurationDraft::referenceConditionCodes.indexOf("[15:0]"));
+        QVERIFY(testsupport::named<NRadioButtons>(testsupport::named<RadioSetup>(form, "averageSetup"),
+                                                  "averageRadioButtons")
+                    ->radioButtons[1]
+                    ->isChecked());  // Enabled
+        QCOMPARE(
+            testsupport::named<QLineEdit>(testsupport::named<RadioSetup>(form, "averageSetup"), "averageNumberText")
+                ->text(),
+            QString("10"));
+        QVERIFY(testsupport::named<NRadioButtons>(testsupport::named<RadioSetup>(form, "averageSetupAnalog"),
+                                                  "averageRadioButtons")
+                    ->radioButtons[0]
+                    ->isChecked());  // Disabled
+        QCOMPARE(testsupport::named<QLineEdit>(testsupport::named<RadioSetup>(form, "averageSetupAnalog"),
+                                               "averageNumberText")
+                     ->text(),
+                 QString("10"));
+        QCOMPARE(testsupport::named<LineLabel>(form, "NimboModbusAddressLabel")->lineEdit->text(), QString("18"));
+        QCOMPARE(testsupport::named<LineLabel>(form, "averageGranularityLabel")->lineEdit->text(), QString("30"));
+        QCOMPARE(testsupport::named<LineLabel>(form, "systemSerialLabel")->lineEdit->text(), QString("1234567"));
+        QVERIFY(testsupport::named<LineLabel>(form, "systemSerialLabel")->isVisibleTo(form));
     }
 
     // The identity watch's logout is the whole logout: nothing of the first device reaches the next

@@ -5,6 +5,7 @@
 #include "CredentialStore.h"
 #include "DeviceTestSupport.h"
 #include "DropDownLabel.h"
+#include "FormTestSupport.h"
 #include "InfoFrame.h"
 #include "InfoPage.h"
 #include "InputPage.h"
@@ -491,7 +492,7 @@ private slots:
         client.connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
         QVERIFY(client.connected());
         client.set_Nimbo_password(testsupport::level5());
-        AnalogCalib* panel = window.menu()->setupFrame->analogCalib;
+        AnalogCalib* panel = window.menu()->setupFrame->calibrationPanel();
         panel->overrideDACButton->click();
         QCOMPARE(sim->holdingRegister(32), uint16_t(1));
         window.close();
@@ -791,7 +792,8 @@ private slots:
         QCOMPARE(window.tabs->tabText(1), Language::instance().translate("Settings"));
         QCOMPARE(window.windowTitle(), Language::instance().translate("InterfaceTitle"));
         QCOMPARE(window.tabPage(3), window.inputPage());
-        QCOMPARE(window.inputPage()->applyButton->text(), Language::instance().translate("Apply"));
+        QCOMPARE(testsupport::named<QPushButton>(window.inputPage(), "applyButton")->text(),
+                 Language::instance().translate("Apply"));
         QCOMPARE(window.tabPage(5), window.infopage());
         QCOMPARE(window.infopage()->descLabels2->descLabels[0]->text(),
                  Language::instance().translate("InfoStandards1"));

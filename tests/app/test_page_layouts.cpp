@@ -5,6 +5,7 @@
 #include "ConnectionFrame.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
+#include "FormTestSupport.h"
 #include "InfoPage.h"
 #include "InputPage.h"
 #include "Language.h"
@@ -161,11 +162,13 @@ private slots:
         emit window.connectionFrame->loginInfoSignalTabs(4, true);
         SetupFrame* form = window.menu()->setupFrame;
         const QHash<QString, QWidget*> controls = {
-            {"edit line", form->averageGranularityLabel->lineEdit},
-            {"drop-down", form->refConditionDropDownLabel->dropDown},
+            {"edit line", testsupport::named<LineLabel>(form, "averageGranularityLabel")->lineEdit},
+            {"drop-down", testsupport::named<DropDownLabel>(form, "refConditionDropDownLabel")->dropDown},
             {"push button", window.menu()->logging->startLoggingButton},
             {"check box", window.validation()->findChild<QCheckBox*>()},
-            {"radio button", form->averageSetup->averageRadioButtons->radioButtons[0]}};
+            {"radio button", testsupport::named<NRadioButtons>(testsupport::named<RadioSetup>(form, "averageSetup"),
+                                                               "averageRadioButtons")
+                                 ->radioButtons[0]}};
         QWidget* control = controls.value(kind);
         QVERIFY(control);
         showOnItsPage(window, control);
@@ -189,8 +192,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.menu();                                              // built before the login tells it the level
         emit window.connectionFrame->loginInfoSignalTabs(2, true);  // the RTU address is locked
-        QLineEdit* locked = window.menu()->setupFrame->NimboModbusAddressLabel->lineEdit;
-        QLineEdit* editable = window.menu()->setupFrame->averageGranularityLabel->lineEdit;
+        QLineEdit* locked =
+            testsupport::named<LineLabel>(window.menu()->setupFrame, "NimboModbusAddressLabel")->lineEdit;
+        QLineEdit* editable =
+            testsupport::named<LineLabel>(window.menu()->setupFrame, "averageGranularityLabel")->lineEdit;
         QVERIFY(!locked->isEnabled());
         QVERIFY(editable->isEnabled());
         showOnItsPage(window, locked);

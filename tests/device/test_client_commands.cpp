@@ -15,6 +15,43 @@ namespace {
 
 enum class Command { ZeroCO2, ZeroCH4, SpanCH4, SetTime, ApplyDefaults, ApplyAll, DACCalibration, DACTestOff, Inputs };
 
+// The form's configuration with nothing of the device's left out, and one that fills every
+// register the apply can write.
+Configuration basicConfiguration()
+{
+    Configuration c;
+    c.unit = 1;
+    c.reference_condition = 2;
+    c.moving_avg_modbus = 0;
+    c.moving_avg_number_modbus = 0;
+    c.moving_avg_analog = 0;
+    c.moving_avg_number_analog = 0;
+    c.composition_range = 0;
+    c.mn_model = 1;
+    c.analog_output = 2;
+    return c;
+}
+
+Configuration fullConfiguration()
+{
+    Configuration c;
+    c.unit = 3;
+    c.reference_condition = 2;
+    c.moving_avg_modbus = 1;
+    c.moving_avg_number_modbus = 12;
+    c.moving_avg_analog = 2;
+    c.moving_avg_number_analog = 7;
+    c.composition_range = 6;
+    c.mn_model = 0;
+    c.analog_output = 17;
+    c.avg_granularity = 60;
+    c.system_serial = 7654321;
+    c.modbus_address = 18;
+    c.custom_analog_min = 0;
+    c.custom_analog_max = 50;
+    return c;
+}
+
 CommandResult run(Client& client, Command command)
 {
     switch (command) {
@@ -22,24 +59,11 @@ CommandResult run(Client& client, Command command)
     case Command::ZeroCH4: return client.zero_CH4_sensor();
     case Command::SpanCH4: return client.span_CH4_sensor(1.0);
     case Command::SetTime: return client.setTime(QDateTime(QDate(2024, 7, 4), QTime(9, 5, 0)));
-    case Command::ApplyDefaults: client.setUnitSelection(0); return client.apply_config();
-    case Command::ApplyAll:
-        client.setUnitSelection(2);
-        client.setMoving_AVG_Modbus(1, "12");
-        client.setMoving_AVG_Analog(2, " 7 ");
-        client.setCompositionRangeSelection("Model Mix06");
-        client.setMNcalcSelection(0);
-        client.setAnalogOutputSelection(16);
-        client.setAvgGranularitySelection(60);
-        client.SetModbusSystemSerial(7654321);
-        client.setModbusAddressSelection(18);
-        client.setCustomAnalogBounds(true);
-        client.setCustomAnalogMin("0");
-        client.setCustomAnalogMax("50");
-        return client.apply_config();
+    case Command::ApplyDefaults: return client.apply(basicConfiguration());
+    case Command::ApplyAll: return client.apply(fullConfiguration());
     case Command::DACCalibration: return client.set_DAC_calibration(810, 3990);
     case Command::DACTestOff: return client.set_DAC_test_code(800, false);
-    case Command::Inputs: client.setExtH2("1", "2", "0.5"); return client.apply_inputs();
+    case Command::Inputs: return client.apply(ExternalInputs{1, 2, 0.5});
     }
     return CommandResult::Sent;
 }
@@ -62,19 +86,6 @@ class TestClientCommands : public QObject {
 
     Writes writes() const { return writeList(*sim); }
 
-    // Staging lives as long as the client: every case starts from the same staged values.
-    void stageDefaults()
-    {
-        client->setUnitSelection(0);
-        client->setReferenceConditionSelection(1);
-        client->setMoving_AVG_Modbus(0, "0");
-        client->setMoving_AVG_Analog(0, "0");
-        client->setCompositionRangeSelection("no model");
-        client->setMNcalcSelection(1);
-        client->setAnalogOutputSelection(1);
-        client->setCustomAnalogBounds(false);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -93,7 +104,6 @@ private slots:
         client->connect_tcp("127.0.0.1", QString::number(sim->tcpPort()));
         QVERIFY(client->connected());
         client->set_Nimbo_password(level5());
-        stageDefaults();
         sim->clearWriteLog();
         console->take();
     }
@@ -118,7 +128,7 @@ private slots:
             << Writes{{100, pw()}, {52, {0x3F80, 0}}, {52, {0x3F80, 0}}, {41, {28004}}, {100, closed}} << "";
         QTest::newRow("clock") << Command::SetTime << Writes{{100, pw()}, {10, {2024, 7, 4, 9, 5, 0}}, {100, closed}}
                                << "";
-        QTest::newRow("apply staged defaults")
+        QTest::newRow("apply without the optional values")
             << Command::ApplyDefaults
             << Writes{{100, pw()}, {0, {1, 2}}, {2, {0, 0, 0, 0}}, {18, {0}}, {19, {1}}, {34, {2}}, {100, closed}}
             << tr("InfoApplyConfig");
@@ -162,14 +172,17 @@ private slots:
         QVERIFY(sim->writeLog().back().accepted);
     }
 
-    void suppliedOnlyOnce()
+    // The address, granularity and serial go only with the configuration that carries them.
+    void optionalValuesOnlyWhenGiven()
     {
-        client->setModbusAddressSelection(18);
-        client->setAvgGranularitySelection(120);
-        QCOMPARE(client->apply_config(), CommandResult::Sent);
+        Configuration configuration = basicConfiguration();
+        configuration.modbus_address = 18;
+        configuration.avg_granularity = 120;
+        QCOMPARE(client->apply(configuration), CommandResult::Sent);
         QVERIFY(writes().contains({49, {18}}));
+        QVERIFY(writes().contains({39, {0x42F0, 0}}));
         sim->clearWriteLog();
-        QCOMPARE(client->apply_config(), CommandResult::Sent);
+        QCOMPARE(client->apply(basicConfiguration()), CommandResult::Sent);
         for (const auto& [address, values] : writes())
             QVERIFY(address != 49 && address != 39 && address != 112);
     }
@@ -306,92 +319,51 @@ private slots:
         QVERIFY(ClientTestAccess::bus_free(*client));
 
         // A configuration is checked whole before its first write: nothing of it goes out.
-        for (const auto& refuse :
-             std::initializer_list<std::function<void()>>{[this] { client->SetModbusSystemSerial(4294967296LL); },
-                                                          [this] {
-                                                              client->setCustomAnalogBounds(true);
-                                                              client->setCustomAnalogMax("1e39");
-                                                          },
-                                                          [this] { client->setUnitSelection(70000); }}) {
+        for (const auto& refuse : std::initializer_list<std::function<void(Configuration&)>>{
+                 [](Configuration& c) { c.system_serial = 4294967296LL; },
+                 [](Configuration& c) { c.custom_analog_max = 1e39; }, [](Configuration& c) { c.unit = 70000; }}) {
             sim->clearWriteLog();
-            client->setModbusAddressSelection(18);
-            refuse();
-            QCOMPARE(client->apply_config(), CommandResult::EncodingFailed);
+            Configuration configuration = basicConfiguration();
+            configuration.modbus_address = 18;
+            refuse(configuration);
+            QCOMPARE(client->apply(configuration), CommandResult::EncodingFailed);
             QCOMPARE(writes(), Writes{});
             QVERIFY(ClientTestAccess::bus_free(*client));
-            stageDefaults();
         }
-        // The refused apply took its marks with it: the next one writes no address nor serial.
-        sim->clearWriteLog();
-        client->apply_config();
-        for (const auto& [address, values] : writes())
-            QVERIFY(address != 49 && address != 112);
 
         sim->clearWriteLog();
         QCOMPARE(client->set_DAC_test_code(70000, true), CommandResult::EncodingFailed);
         QCOMPARE(client->set_DAC_calibration(800, -1), CommandResult::EncodingFailed);
         // The inputs go out all three or not at all: the last one cannot be encoded.
-        QVERIFY(client->setExtH2("1", "2", "1e39"));
-        QCOMPARE(client->apply_inputs(), CommandResult::EncodingFailed);
+        QCOMPARE(client->apply(ExternalInputs{1, 2, 1e39}), CommandResult::EncodingFailed);
         QCOMPARE(writes(), Writes{});
     }
 
-    // Values left out split the runs of registers around them; the marks last one apply.
+    // Values left out split the runs of registers around them.
     void leftOutValuesAreNotWritten()
     {
-        client->setUnitSelection(2);
-        client->setMoving_AVG_Modbus(1, "12");
-        client->setMoving_AVG_Analog(1, "7");
-        client->setCustomAnalogBounds(true);
-        client->setCustomAnalogMin("0");
-        client->setCustomAnalogMax("50");
-        for (const ConfigField field : {ConfigField::reference_condition, ConfigField::moving_avg_number_modbus,
-                                        ConfigField::mn_model, ConfigField::custom_analog_min})
-            client->leave_out(field);
-        QCOMPARE(client->apply_config(), CommandResult::Sent);
+        Configuration configuration = basicConfiguration();
+        configuration.unit = 3;
+        configuration.moving_avg_modbus = 1;
+        configuration.moving_avg_analog = 1;
+        configuration.moving_avg_number_analog = 7;
+        configuration.custom_analog_max = 50;
+        configuration.reference_condition.reset();
+        configuration.moving_avg_number_modbus.reset();
+        configuration.mn_model.reset();
+        QCOMPARE(client->apply(configuration), CommandResult::Sent);
         QCOMPARE(
             writes(),
             (Writes{
                 {100, pw()}, {0, {3}}, {2, {1}}, {4, {1, 7}}, {18, {0}}, {34, {2}}, {37, {0x4248, 0}}, {100, closed}}));
         QCOMPARE(console->count(tr("InfoSetAnalogBounds")), 1);
         sim->clearWriteLog();
-        QCOMPARE(client->apply_config(), CommandResult::Sent);
-        QCOMPARE(writes().size(), 9);  // window, 0, 2, 18, 19, 34, 35, 37, window
-    }
-
-    void textSettersKeepTheirValue()
-    {
-        QVERIFY(client->setCustomAnalogMin("12.5"));
-        QVERIFY(!client->setCustomAnalogMin("twelve"));
-        QCOMPARE(client->get_apply_dict().custom_analog_min, 12.5);
-        QVERIFY(!client->setMoving_AVG_Modbus(2, "1.5"));
-        QCOMPARE(client->get_apply_dict().moving_avg_modbus, 2LL);
-        QCOMPARE(client->get_apply_dict().moving_avg_number_modbus, 0LL);
-        QVERIFY(client->setExtH2("1", "2", "3"));
-        QVERIFY(!client->setExtH2("4", "x", "6"));
-        const InputsStaging inputs = client->get_applyInputs_dict();
-        QCOMPARE(inputs.ExtH2WIS, 4.0);
-        QCOMPARE(inputs.ExtH2HHV, 2.0);
-        QCOMPARE(inputs.ExtH2Den, 3.0);
-    }
-
-    void compositionRange_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<qlonglong>("staged");
-        QTest::newRow("Mix06") << "Model Mix06" << 6LL;
-        QTest::newRow("Mix01") << "Model Mix01" << 1LL;
-        QTest::newRow("Mix20") << "Model Mix20" << 20LL;
-        QTest::newRow("Mix21 by hardware name") << "Base blend 21" << 21LL;
-        QTest::newRow("no model") << "Model Mix99" << 0LL;
-    }
-    void compositionRange()
-    {
-        QFETCH(QString, text);
-        QFETCH(qlonglong, staged);
-        Language::instance().setHardwareName("Mix00");
-        client->setCompositionRangeSelection(text);
-        QCOMPARE(client->get_apply_dict().composition_range, staged);
+        // Without a manual range neither value of it goes, and nothing says so.
+        console->take();
+        QCOMPARE(client->apply(basicConfiguration()), CommandResult::Sent);
+        for (const auto& [address, values] : writes())
+            QVERIFY(address != 35 && address != 37);
+        QCOMPARE(console->count(tr("InfoSetAnalogBounds")), 0);
     }
 
     void lostConnectionLeavesTheBusFree()

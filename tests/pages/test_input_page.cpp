@@ -49,7 +49,8 @@ class TestInputPage : public QObject {
     }
     QStringList readBack() const
     {
-        return {page->extH2WIS_Current->text(), page->extH2HHV_Current->text(), page->extH2Den_Current->text()};
+        return {named<QLabel>(page, "extH2WIS_Current")->text(), named<QLabel>(page, "extH2HHV_Current")->text(),
+                named<QLabel>(page, "extH2Den_Current")->text()};
     }
     void type(const QString& wis, const QString& hhv, const QString& den)
     {
@@ -118,11 +119,11 @@ private slots:
 
     void fieldsAndButtonFoundByWhatTheyShow()
     {
-        QCOMPARE(field("SetExtH2WIS"), page->extH2WIS->lineEdit);
-        QCOMPARE(field("SetExtH2HHV"), page->extH2HHV->lineEdit);
-        QCOMPARE(field("SetExtH2Den"), page->extH2Den->lineEdit);
-        QCOMPARE(button(text("Apply")), page->applyButton);
-        QCOMPARE(page->extH2WIS->lineEdit->text(), QString("0"));
+        QCOMPARE(field("SetExtH2WIS"), named<LineLabel>(page, "extH2WIS")->lineEdit);
+        QCOMPARE(field("SetExtH2HHV"), named<LineLabel>(page, "extH2HHV")->lineEdit);
+        QCOMPARE(field("SetExtH2Den"), named<LineLabel>(page, "extH2Den")->lineEdit);
+        QCOMPARE(button(text("Apply")), named<QPushButton>(page, "applyButton"));
+        QCOMPARE(named<LineLabel>(page, "extH2WIS")->lineEdit->text(), QString("0"));
     }
 
     // The three reals go high word first to 73, 75 and 77, without the password window; the
@@ -133,13 +134,13 @@ private slots:
         QTest::mouseClick(button(text("Apply")), Qt::LeftButton);
         const WriteList expected{{73, {0x3F80, 0x0000}}, {75, {0x4000, 0x0000}}, {77, {0x3F00, 0x0000}}};
         QCOMPARE(writeList(*sim), expected);
-        QVERIFY(!page->applyButton->isEnabled());
-        QCOMPARE(page->applyButton->text(), text("ApplyingChanges"));
+        QVERIFY(!named<QPushButton>(page, "applyButton")->isEnabled());
+        QCOMPARE(named<QPushButton>(page, "applyButton")->text(), text("ApplyingChanges"));
         QTRY_COMPARE_WITH_TIMEOUT(readBack(), QStringList({"1.0", "2.0", "0.5"}), 30000);
 
-        QTRY_COMPARE(page->applyButton->text(), text("Apply"));
-        QVERIFY(!page->applyButton->isEnabled());
-        QTest::mouseClick(page->applyButton, Qt::LeftButton);
+        QTRY_COMPARE(named<QPushButton>(page, "applyButton")->text(), text("Apply"));
+        QVERIFY(!named<QPushButton>(page, "applyButton")->isEnabled());
+        QTest::mouseClick(named<QPushButton>(page, "applyButton"), Qt::LeftButton);
         QCOMPARE(writeList(*sim), expected);
     }
 
@@ -147,7 +148,7 @@ private slots:
     void readBackIsUnrounded()
     {
         type("1.1", "39.87", "0.0899");
-        QTest::mouseClick(page->applyButton, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(page, "applyButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(
             readBack(), QStringList({"1.100000023841858", "39.869998931884766", "0.08990000188350677"}), 30000);
     }
@@ -159,7 +160,7 @@ private slots:
         QTest::addColumn<QString>("wis");
         QTest::addColumn<QString>("hhv");
         QTest::addColumn<QString>("den");
-        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QStringList>("refused");
         QTest::newRow("letters") << "1"
                                  << "2,5"
                                  << "0.5" << QStringList{"SetExtH2HHV"};
@@ -178,31 +179,31 @@ private slots:
         QFETCH(QString, wis);
         QFETCH(QString, hhv);
         QFETCH(QString, den);
-        QFETCH(QStringList, named);
+        QFETCH(QStringList, refused);
         type(wis, hhv, den);
-        QTest::mouseClick(page->applyButton, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(page, "applyButton"), Qt::LeftButton);
         QVERIFY(writeList(*sim).isEmpty());
         QStringList titles;
-        for (const QString& keyword : named)
+        for (const QString& keyword : refused)
             titles.append(text(keyword.toLatin1().constData()));
         QVERIFY2(console->text().contains(PlaceholderText::fill(text("ErrExtH2NotNumber"), {titles.join(", ")})),
                  qPrintable(console->text()));
-        QVERIFY(page->applyButton->isEnabled());
-        QCOMPARE(page->applyButton->text(), text("Apply"));
+        QVERIFY(named<QPushButton>(page, "applyButton")->isEnabled());
+        QCOMPARE(named<QPushButton>(page, "applyButton")->text(), text("Apply"));
 
         type("1", "2", "0.5");
-        QTest::mouseClick(page->applyButton, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(page, "applyButton"), Qt::LeftButton);
         QCOMPARE(writeList(*sim).size(), 3);
-        QVERIFY(!page->applyButton->isEnabled());
+        QVERIFY(!named<QPushButton>(page, "applyButton")->isEnabled());
     }
 
     // Without a connection nothing could be written, so the press is not used up either.
     void applyWithoutConnectionKeepsTheButton()
     {
         client.disconnect();
-        QTest::mouseClick(page->applyButton, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(page, "applyButton"), Qt::LeftButton);
         QVERIFY(console->text().contains(text("ConnectFirstText")));
-        QVERIFY(page->applyButton->isEnabled());
+        QVERIFY(named<QPushButton>(page, "applyButton")->isEnabled());
         connectClient();
         QVERIFY(writeList(*sim).isEmpty());
     }

@@ -5,6 +5,7 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "DropDownLabel.h"
+#include "FormTestSupport.h"
 #include "Language.h"
 #include "LineLabel.h"
 #include "Logging.h"
@@ -71,24 +72,24 @@ private slots:
 
         SetupFrame* form = menu->setupFrame;
         QCOMPARE(form->isEnabled(), access.form);
-        QCOMPARE(form->compositionRangeDropDownLabel->isEnabled(), access.models);
-        QCOMPARE(form->methaneNumberDropDownLabel->isEnabled(), access.models);
-        QCOMPARE(form->group_calib->isEnabled(), access.calibration);
+        QCOMPARE(testsupport::named<DropDownLabel>(form, "compositionRangeDropDownLabel")->isEnabled(), access.models);
+        QCOMPARE(testsupport::named<DropDownLabel>(form, "methaneNumberDropDownLabel")->isEnabled(), access.models);
+        QCOMPARE(testsupport::named<QGroupBox>(form, "group_calib")->isEnabled(), access.calibration);
         QCOMPARE(menu->boostButton->isEnabled(), access.boost);
         QCOMPARE(menu->boostButton->boostButton->isEnabled(), access.boost);
-        QCOMPARE(form->NimboModbusAddressLabel->isEnabled(), access.address);
-        QCOMPARE(form->systemSerialLabel->isEnabled(), access.serial);
+        QCOMPARE(testsupport::named<LineLabel>(form, "NimboModbusAddressLabel")->isEnabled(), access.address);
+        QCOMPARE(testsupport::named<LineLabel>(form, "systemSerialLabel")->isEnabled(), access.serial);
         // The fields the level leaves open are usable, not just inside an enabled frame.
-        QCOMPARE(form->unitDropDownLabel->isEnabled(), access.form);
+        QCOMPARE(testsupport::named<DropDownLabel>(form, "unitDropDownLabel")->isEnabled(), access.form);
 
         const QString calibrationStyle = access.calibration ? ButtonStyles::action() : ButtonStyles::grey();
-        QCOMPARE(form->analogCalib->overrideDACButton->styleSheet(), calibrationStyle);
-        QCOMPARE(form->analogCalib->applyCalibButton->styleSheet(), calibrationStyle);
+        QCOMPARE(form->calibrationPanel()->overrideDACButton->styleSheet(), calibrationStyle);
+        QCOMPARE(form->calibrationPanel()->applyCalibButton->styleSheet(), calibrationStyle);
         QCOMPARE(menu->boostButton->boostButton->styleSheet(),
                  access.boost ? ButtonStyles::action() : ButtonStyles::grey());
         // Whether Apply is usable is the form's own decision; a level never makes it so.
-        QVERIFY(!form->applyButton->isEnabled());
-        QCOMPARE(form->applyButton->styleSheet(), ButtonStyles::grey());
+        QVERIFY(!testsupport::named<QPushButton>(form, "applyButton")->isEnabled());
+        QCOMPARE(testsupport::named<QPushButton>(form, "applyButton")->styleSheet(), ButtonStyles::grey());
     }
 
     // A logout shows its text and gives the logging panel's choices back, whatever their state.

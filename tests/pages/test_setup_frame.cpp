@@ -75,11 +75,11 @@ class TestSetupFrame : public QObject {
     // makes Apply usable without vouching for any device value) and press the button.
     void apply()
     {
-        QTRY_COMPARE(form->applyButton->text(), text("Apply"));
-        DropDownLabel* range = form->analogOutput->analogCheckDropDown;
+        QTRY_COMPARE(named<QPushButton>(form, "applyButton")->text(), text("Apply"));
+        DropDownLabel* range = named<DropDownLabel>(form, "analogCheckDropDown");
         QVERIFY(pickItem(range, range->dropDown->currentIndex()));
-        QVERIFY(form->applyButton->isEnabled());
-        QTest::mouseClick(form->applyButton, Qt::LeftButton);
+        QVERIFY(named<QPushButton>(form, "applyButton")->isEnabled());
+        QTest::mouseClick(named<QPushButton>(form, "applyButton"), Qt::LeftButton);
     }
 
     // The configuration block of the last Apply: from the second opening of the window on.
@@ -189,8 +189,8 @@ private slots:
         form->update_settings_fields(settings);
 
         QVERIFY2(!console->text().contains(text("WarnSettingsNotUpdated")), qPrintable(console->text()));
-        QCOMPARE(form->allowed_models, models);
-        QComboBox* combo = form->compositionRangeDropDownLabel->dropDown;
+        QCOMPARE(form->offeredModels(), models);
+        QComboBox* combo = named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown;
         QStringList texts;
         for (int i = 0; i < combo->count(); ++i)
             texts.append(combo->itemText(i));
@@ -209,7 +209,8 @@ private slots:
         settings.available_models = 101;
         settings.correlative_model = text("Mix06");
         form->update_settings_fields(settings);
-        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->currentText(), text("InfoH2NotAvailable"));
+        QCOMPARE(named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown->currentText(),
+                 text("InfoH2NotAvailable"));
         apply();
         QCOMPARE(at(configuration(), 18), (QList<QList<int>>{{6}}));
     }
@@ -229,11 +230,11 @@ private slots:
         SettingsSnapshot settings = device;
         settings.flags1 = flags1;
         form->update_settings_fields(settings);
-        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->isEnabled(), usable);
+        QCOMPARE(named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown->isEnabled(), usable);
         // The lock is the device's: it holds also when the model itself cannot be shown.
         settings.correlative_model = "no such model";
         form->update_settings_fields(settings);
-        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->isEnabled(), usable);
+        QCOMPARE(named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown->isEnabled(), usable);
     }
 
     void systemSerialByFirmware_data()
@@ -253,8 +254,8 @@ private slots:
             settings.fv_str = firmware;
             form->update_settings_fields(settings);
         }
-        QCOMPARE(form->systemSerialLabel->isHidden(), hidden);
-        QCOMPARE(form->systemSerialLabel->lineEdit->text(), device.Nimbo_serial_ID_str);
+        QCOMPARE(named<LineLabel>(form, "systemSerialLabel")->isHidden(), hidden);
+        QCOMPARE(named<LineLabel>(form, "systemSerialLabel")->lineEdit->text(), device.Nimbo_serial_ID_str);
     }
 
     // Each unit system offered with every unit it uses; the closed box may shorten the entry (its
@@ -265,7 +266,7 @@ private slots:
                                   "KWh/m³, mbar, kg/m³, °C, mol %, m³, vol %, %, ppm",
                                   "Btu(IT)/scf, psi, lb/scf, °F, mol %, m³, vol %, %, ppm",
                                   "Therm(U.S)/scf, psi, lb/scf, °F, mol %, m³, vol %, %, ppm"};
-        QComboBox* units = form->unitDropDownLabel->dropDown;
+        QComboBox* units = named<DropDownLabel>(form, "unitDropDownLabel")->dropDown;
         QCOMPARE(units->count(), rows.size());
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(units->itemText(i), rows[i]);
@@ -294,21 +295,26 @@ private slots:
         settings.analog_min = 30;
         settings.analog_max = 12.34567;
         form->update_settings_fields(settings);
-        QCOMPARE(form->refConditionDropDownLabel->dropDown->currentIndex(), 6);
-        QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), 1);
-        QCOMPARE(form->unitDropDownLabel->dropDown->currentIndex(), 2);
-        QCOMPARE(form->NimboModbusAddressLabel->lineEdit->text(), QString("18"));
-        QCOMPARE(form->averageGranularityLabel->lineEdit->text(), QString("30"));
-        QVERIFY(form->averageSetup->averageRadioButtons->radioButtons[1]->isChecked());
-        QCOMPARE(form->averageSetup->averageNumberText->text(), QString("10"));
-        QVERIFY(form->averageSetup->averageNumberText->isEnabled());
-        QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[1]->isChecked());
-        QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("25"));
-        QCOMPARE(form->analogOutput->analogOutputDropDown->dropDown->currentText(), text("Hs"));
-        QCOMPARE(form->analogOutput->analogMin->lineEdit->text(), QString("30.0"));
-        QCOMPARE(form->analogOutput->analogMax->lineEdit->text(), QString("12.34567"));
-        QCOMPARE(form->analogCalib->min_DAC->lineEdit->text(), QString("800"));
-        QCOMPARE(form->analogCalib->max_DAC->lineEdit->text(), QString("4000"));
+        QCOMPARE(named<DropDownLabel>(form, "refConditionDropDownLabel")->dropDown->currentIndex(), 6);
+        QCOMPARE(named<DropDownLabel>(form, "methaneNumberDropDownLabel")->dropDown->currentIndex(), 1);
+        QCOMPARE(named<DropDownLabel>(form, "unitDropDownLabel")->dropDown->currentIndex(), 2);
+        QCOMPARE(named<LineLabel>(form, "NimboModbusAddressLabel")->lineEdit->text(), QString("18"));
+        QCOMPARE(named<LineLabel>(form, "averageGranularityLabel")->lineEdit->text(), QString("30"));
+        QVERIFY(named<NRadioButtons>(named<RadioSetup>(form, "averageSetup"), "averageRadioButtons")
+                    ->radioButtons[1]
+                    ->isChecked());
+        QCOMPARE(named<QLineEdit>(named<RadioSetup>(form, "averageSetup"), "averageNumberText")->text(), QString("10"));
+        QVERIFY(named<QLineEdit>(named<RadioSetup>(form, "averageSetup"), "averageNumberText")->isEnabled());
+        QVERIFY(named<NRadioButtons>(named<RadioSetup>(form, "averageSetupAnalog"), "averageRadioButtons")
+                    ->radioButtons[1]
+                    ->isChecked());
+        QCOMPARE(named<QLineEdit>(named<RadioSetup>(form, "averageSetupAnalog"), "averageNumberText")->text(),
+                 QString("25"));
+        QCOMPARE(named<DropDownLabel>(form, "analogOutputDropDown")->dropDown->currentText(), text("Hs"));
+        QCOMPARE(named<LineLabel>(form, "analogMin")->lineEdit->text(), QString("30.0"));
+        QCOMPARE(named<LineLabel>(form, "analogMax")->lineEdit->text(), QString("12.34567"));
+        QCOMPARE(form->calibrationPanel()->min_DAC->lineEdit->text(), QString("800"));
+        QCOMPARE(form->calibrationPanel()->max_DAC->lineEdit->text(), QString("4000"));
         QCOMPARE(console->text(), QString());
     }
 
@@ -349,7 +355,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QList<int>, leftOut);
         form->update_settings_fields(device);  // a first device: Modbus average on, MNISO, [15:0]
-        QVERIFY(form->notReadLabel->isHidden());
+        QVERIFY(named<QLabel>(form, "notReadLabel")->isHidden());
         SettingsSnapshot settings = device;
         settings.mn_model = "MNEN 16726:2015";
         settings.custom_models = 1021;
@@ -371,11 +377,14 @@ private slots:
         QCOMPARE(printed.count(text("WarnSettingsNotUpdated")), 1);
         QVERIFY2(printed.contains(reason), qPrintable(printed));
         // Every other step has run.
-        QVERIFY(form->allowed_models.contains("Mix10"));
-        QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), 1);
-        QVERIFY(form->averageSetupAnalog->averageRadioButtons->radioButtons[1]->isChecked());
-        QCOMPARE(form->averageSetupAnalog->averageNumberText->text(), QString("99"));
-        QCOMPARE(form->systemSerialLabel->lineEdit->text(), QString("7654321"));
+        QVERIFY(form->offeredModels().contains("Mix10"));
+        QCOMPARE(named<DropDownLabel>(form, "methaneNumberDropDownLabel")->dropDown->currentIndex(), 1);
+        QVERIFY(named<NRadioButtons>(named<RadioSetup>(form, "averageSetupAnalog"), "averageRadioButtons")
+                    ->radioButtons[1]
+                    ->isChecked());
+        QCOMPARE(named<QLineEdit>(named<RadioSetup>(form, "averageSetupAnalog"), "averageNumberText")->text(),
+                 QString("99"));
+        QCOMPARE(named<LineLabel>(form, "systemSerialLabel")->lineEdit->text(), QString("7654321"));
 
         // The failed step's field is marked on the form, and only that one.
         auto* marked = form->findChild<QWidget*>(widget);
@@ -384,15 +393,18 @@ private slots:
         QVERIFY(marked->graphicsEffect());
         QVERIFY2(marked->toolTip().contains(reason), qPrintable(marked->toolTip()));
         for (QWidget* other : std::initializer_list<QWidget*>{
-                 form->methaneNumberDropDownLabel, form->unitDropDownLabel, form->NimboModbusAddressLabel,
-                 form->averageSetupAnalog, form->systemSerialLabel, form->analogOutput->analogOutputDropDown})
+                 named<DropDownLabel>(form, "methaneNumberDropDownLabel"),
+                 named<DropDownLabel>(form, "unitDropDownLabel"), named<LineLabel>(form, "NimboModbusAddressLabel"),
+                 named<RadioSetup>(form, "averageSetupAnalog"), named<LineLabel>(form, "systemSerialLabel"),
+                 named<DropDownLabel>(form, "analogOutputDropDown")})
             QVERIFY2(!other->property("notRead").toBool() && !other->graphicsEffect(), qPrintable(other->objectName()));
-        QVERIFY(form->notReadLabel->isVisible());
-        QVERIFY2(form->notReadLabel->text().contains(title + " (") && form->notReadLabel->text().contains(reason),
-                 qPrintable(form->notReadLabel->text()));
-        const QPoint label = form->notReadLabel->mapTo(form.get(), QPoint(0, 0));
-        const QPoint button = form->applyButton->mapTo(form.get(), QPoint(0, 0));
-        QVERIFY(label.y() + form->notReadLabel->height() <= button.y());  // above Apply
+        QVERIFY(named<QLabel>(form, "notReadLabel")->isVisible());
+        QVERIFY2(named<QLabel>(form, "notReadLabel")->text().contains(title + " (")
+                     && named<QLabel>(form, "notReadLabel")->text().contains(reason),
+                 qPrintable(named<QLabel>(form, "notReadLabel")->text()));
+        const QPoint label = named<QLabel>(form, "notReadLabel")->mapTo(form.get(), QPoint(0, 0));
+        const QPoint button = named<QPushButton>(form, "applyButton")->mapTo(form.get(), QPoint(0, 0));
+        QVERIFY(label.y() + named<QLabel>(form, "notReadLabel")->height() <= button.y());  // above Apply
 
         // Apply writes everything the read-back filled, and nothing of the failed step.
         apply();
@@ -411,26 +423,26 @@ private slots:
         SettingsSnapshot settings = device;
         settings.reference_condition = "[1:2]";
         form->update_settings_fields(settings);
-        QVERIFY(form->refConditionDropDownLabel->property("notRead").toBool());
-        QVERIFY(pickItem(form->refConditionDropDownLabel, 3));
-        QTRY_VERIFY(!form->refConditionDropDownLabel->property("notRead").toBool());
-        QVERIFY(!form->refConditionDropDownLabel->graphicsEffect());
-        QVERIFY(form->refConditionDropDownLabel->toolTip().isEmpty());
-        QVERIFY(form->notReadLabel->isHidden());
+        QVERIFY(named<DropDownLabel>(form, "refConditionDropDownLabel")->property("notRead").toBool());
+        QVERIFY(pickItem(named<DropDownLabel>(form, "refConditionDropDownLabel"), 3));
+        QTRY_VERIFY(!named<DropDownLabel>(form, "refConditionDropDownLabel")->property("notRead").toBool());
+        QVERIFY(!named<DropDownLabel>(form, "refConditionDropDownLabel")->graphicsEffect());
+        QVERIFY(named<DropDownLabel>(form, "refConditionDropDownLabel")->toolTip().isEmpty());
+        QVERIFY(named<QLabel>(form, "notReadLabel")->isHidden());
         apply();
         QCOMPARE(at(configuration(), 0), (QList<QList<int>>{{1, 4}}));
     }
 
     void readBackRadioChangeEnablesApply()
     {
-        QVERIFY(!form->applyButton->isEnabled());
+        QVERIFY(!named<QPushButton>(form, "applyButton")->isEnabled());
         SettingsSnapshot settings = device;
         settings.mov_avg_Modbus = text("Disabled");  // the buttons' own state: nothing changes
         form->update_settings_fields(settings);
-        QVERIFY(!form->applyButton->isEnabled());
+        QVERIFY(!named<QPushButton>(form, "applyButton")->isEnabled());
         form->update_settings_fields(device);  // Modbus average on: the radio button changes
-        QVERIFY(form->applyButton->isEnabled());
-        QCOMPARE(form->applyButton->styleSheet(), ButtonStyles::action());
+        QVERIFY(named<QPushButton>(form, "applyButton")->isEnabled());
+        QCOMPARE(named<QPushButton>(form, "applyButton")->styleSheet(), ButtonStyles::action());
     }
 
     // Everything read from the device, Apply at level 2: the clock at once, then the
@@ -453,11 +465,11 @@ private slots:
         QVERIFY2(!console->text().contains(text("WarnFieldsLeftOut")), qPrintable(console->text()));
         QVERIFY2(console->text().contains(text("InfoApplyDone")), qPrintable(console->text()));
 
-        QCOMPARE(form->applyButton->text(), text("ApplyingChanges"));
-        QVERIFY(!form->applyButton->isEnabled());
-        QTRY_COMPARE(form->applyButton->text(), text("Apply"));
-        QVERIFY(!form->applyButton->isEnabled());
-        QCOMPARE(form->applyButton->styleSheet(), ButtonStyles::grey());
+        QCOMPARE(named<QPushButton>(form, "applyButton")->text(), text("ApplyingChanges"));
+        QVERIFY(!named<QPushButton>(form, "applyButton")->isEnabled());
+        QTRY_COMPARE(named<QPushButton>(form, "applyButton")->text(), text("Apply"));
+        QVERIFY(!named<QPushButton>(form, "applyButton")->isEnabled());
+        QCOMPARE(named<QPushButton>(form, "applyButton")->styleSheet(), ButtonStyles::grey());
     }
 
     // The link goes while Apply holds the bus: reported, nothing ends, the cursor comes back.
@@ -481,14 +493,14 @@ private slots:
         apply();
         // Chosen with the keyboard: a popup would run the event loop, and a busy machine could
         // let the short lock end before the choice.
-        QComboBox* conditions = form->refConditionDropDownLabel->dropDown;
+        QComboBox* conditions = named<DropDownLabel>(form, "refConditionDropDownLabel")->dropDown;
         QVERIFY(conditions->currentIndex() != 3);
         while (conditions->currentIndex() != 3)
             QTest::keyClick(conditions, conditions->currentIndex() < 3 ? Qt::Key_Down : Qt::Key_Up);
-        QVERIFY(!form->applyButton->isEnabled());
-        QCOMPARE(form->applyButton->text(), text("ApplyingChanges"));
-        QTRY_VERIFY(form->applyButton->isEnabled());
-        QCOMPARE(form->applyButton->text(), text("Apply"));
+        QVERIFY(!named<QPushButton>(form, "applyButton")->isEnabled());
+        QCOMPARE(named<QPushButton>(form, "applyButton")->text(), text("ApplyingChanges"));
+        QTRY_VERIFY(named<QPushButton>(form, "applyButton")->isEnabled());
+        QCOMPARE(named<QPushButton>(form, "applyButton")->text(), text("Apply"));
     }
 
     // A value outside its field's range refuses the whole Apply before its first write, the clock
@@ -553,34 +565,39 @@ private slots:
         QFETCH(int, address);
         form->update_settings_fields(device);
         if (field == "min" || field == "max")
-            QVERIFY(pickItem(form->analogOutput->analogCheckDropDown, 1));
+            QVERIFY(pickItem(named<DropDownLabel>(form, "analogCheckDropDown"), 1));
         if (field == "analogCount")  // the device reports it off, which locks the count
-            QTest::mouseClick(form->averageSetupAnalog->averageRadioButtons->radioButtons[1], Qt::LeftButton);
+            QTest::mouseClick(named<NRadioButtons>(named<RadioSetup>(form, "averageSetupAnalog"), "averageRadioButtons")
+                                  ->radioButtons[1],
+                              Qt::LeftButton);
         // Set as a paste or an earlier read-back would leave it: the validators let some of these
         // through while typing, and others never reach the field by the keyboard.
-        QLineEdit* line = field == "address"       ? form->NimboModbusAddressLabel->lineEdit
-                          : field == "serial"      ? form->systemSerialLabel->lineEdit
-                          : field == "granularity" ? form->averageGranularityLabel->lineEdit
-                          : field == "modbusCount" ? form->averageSetup->averageNumberText
-                          : field == "analogCount" ? form->averageSetupAnalog->averageNumberText
-                          : field == "min"         ? form->analogOutput->analogMin->lineEdit
-                                                   : form->analogOutput->analogMax->lineEdit;
+        QLineEdit* line = field == "address"       ? named<LineLabel>(form, "NimboModbusAddressLabel")->lineEdit
+                          : field == "serial"      ? named<LineLabel>(form, "systemSerialLabel")->lineEdit
+                          : field == "granularity" ? named<LineLabel>(form, "averageGranularityLabel")->lineEdit
+                          : field == "modbusCount"
+                              ? named<QLineEdit>(named<RadioSetup>(form, "averageSetup"), "averageNumberText")
+                          : field == "analogCount"
+                              ? named<QLineEdit>(named<RadioSetup>(form, "averageSetupAnalog"), "averageNumberText")
+                          : field == "min" ? named<LineLabel>(form, "analogMin")->lineEdit
+                                           : named<LineLabel>(form, "analogMax")->lineEdit;
         line->setText(typed);
         apply();
         QVERIFY2(console->text().contains(message), qPrintable(console->text()));
         QVERIFY(console->text().contains(text("ErrApplyRefused")));
         QVERIFY(!console->text().contains(text("InfoApplyDone")));
         // Beside Apply as well: the status box lies far below the form.
-        QVERIFY2(form->applyResultLabel->text().contains(message), qPrintable(form->applyResultLabel->text()));
+        QVERIFY2(named<QLabel>(form, "applyResultLabel")->text().contains(message),
+                 qPrintable(named<QLabel>(form, "applyResultLabel")->text()));
         QCOMPARE(writeList(*sim), WriteList{});
-        QVERIFY(form->applyButton->isEnabled());
-        QCOMPARE(form->applyButton->text(), text("Apply"));
+        QVERIFY(named<QPushButton>(form, "applyButton")->isEnabled());
+        QCOMPARE(named<QPushButton>(form, "applyButton")->text(), text("Apply"));
 
         console->take();
         line->setText(corrected);
         apply();
         QVERIFY2(console->text().contains(text("InfoApplyDone")), qPrintable(console->text()));
-        QCOMPARE(form->applyResultLabel->text(), text("InfoApplyDone"));
+        QCOMPARE(named<QLabel>(form, "applyResultLabel")->text(), text("InfoApplyDone"));
         QVERIFY(!at(configuration(), address).isEmpty());
     }
 
@@ -593,8 +610,8 @@ private slots:
         settings.Nimbo_serial_ID_str = "4294967296";
         settings.Nimbo_modbus_addr = "0";
         form->update_settings_fields(settings);
-        QVERIFY(form->systemSerialLabel->isHidden());
-        form->NimboModbusAddressLabel->setEnabled(false);
+        QVERIFY(named<LineLabel>(form, "systemSerialLabel")->isHidden());
+        named<LineLabel>(form, "NimboModbusAddressLabel")->setEnabled(false);
         apply();
         const WriteList writes = configuration();
         QVERIFY(at(writes, 112).isEmpty() && at(writes, 49).isEmpty());
@@ -618,7 +635,7 @@ private slots:
     void textInTheAddressIsNotWritten()
     {
         form->update_settings_fields(device);
-        form->NimboModbusAddressLabel->lineEdit->setText("x1");
+        named<LineLabel>(form, "NimboModbusAddressLabel")->lineEdit->setText("x1");
         apply();
         QVERIFY(console->text().contains(text("ErrModbusNotNumber")));
         QVERIFY(at(configuration(), 49).isEmpty());
@@ -637,17 +654,17 @@ private slots:
     void manualTimeIsWrittenAsConfirmed()
     {
         form->update_settings_fields(device);
-        QVERIFY(pickItem(form->timeButton, 1));
-        QTRY_VERIFY(form->dateTimeWindow);
-        QVERIFY(form->dateTimeWindow->isVisible());
-        QCOMPARE(form->dateTimeWindow->windowTitle(), text("TimeDateTitle"));
-        QVERIFY(form->dateTimeWindow->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(form->dateTimeWindow->dateTimeEdit->displayFormat(), QString("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(pickItem(named<DropDownLabel>(form, "timeButton"), 1));
+        QTRY_VERIFY(named<DateTimeEdit>(form, "dateTimeWindow"));
+        QVERIFY(named<DateTimeEdit>(form, "dateTimeWindow")->isVisible());
+        QCOMPARE(named<DateTimeEdit>(form, "dateTimeWindow")->windowTitle(), text("TimeDateTitle"));
+        QVERIFY(named<DateTimeEdit>(form, "dateTimeWindow")->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(named<DateTimeEdit>(form, "dateTimeWindow")->dateTimeEdit->displayFormat(),
+                 QString("yyyy-MM-dd HH:mm:ss"));
         const QDateTime chosen(QDate(2023, 12, 31), QTime(23, 59, 58));
-        form->dateTimeWindow->dateTimeEdit->setDateTime(chosen);
-        QTest::mouseClick(form->dateTimeWindow->okButton, Qt::LeftButton);
-        QTRY_VERIFY(!form->dateTimeWindow);
-        QCOMPARE(form->time_to_set.value(), chosen);
+        named<DateTimeEdit>(form, "dateTimeWindow")->dateTimeEdit->setDateTime(chosen);
+        QTest::mouseClick(named<DateTimeEdit>(form, "dateTimeWindow")->okButton, Qt::LeftButton);
+        QTRY_VERIFY(!named<DateTimeEdit>(form, "dateTimeWindow"));
         apply();
         apply();
         QCOMPARE(at(writeList(*sim), 10), (QList<QList<int>>{clock(chosen), clock(chosen)}));
@@ -658,10 +675,10 @@ private slots:
         form->update_settings_fields(device);
         apply();  // a PC time is stored now
         sim->clearWriteLog();
-        QVERIFY(pickItem(form->timeButton, 1));
-        QTRY_VERIFY(form->dateTimeWindow);
-        form->dateTimeWindow->close();
-        QTRY_VERIFY(!form->dateTimeWindow);
+        QVERIFY(pickItem(named<DropDownLabel>(form, "timeButton"), 1));
+        QTRY_VERIFY(named<DateTimeEdit>(form, "dateTimeWindow"));
+        named<DateTimeEdit>(form, "dateTimeWindow")->close();
+        QTRY_VERIFY(!named<DateTimeEdit>(form, "dateTimeWindow"));
         apply();
         QVERIFY(console->text().contains(text("WarnTimeNotSet")));
         const WriteList writes = writeList(*sim);
@@ -703,7 +720,7 @@ private slots:
 
         // What the user picks is the user's: the model now goes too.
         sim->clearWriteLog();
-        QVERIFY(pickItem(form->compositionRangeDropDownLabel, 1));
+        QVERIFY(pickItem(named<DropDownLabel>(form, "compositionRangeDropDownLabel"), 1));
         apply();
         QCOMPARE(at(configuration(), 18), (QList<QList<int>>{{6}}));
     }
@@ -738,7 +755,7 @@ private slots:
     void emptyAverageCountIsRefused()
     {
         form->update_settings_fields(device);
-        typeInto(form->averageSetup->averageNumberText, "");
+        typeInto(named<QLineEdit>(named<RadioSetup>(form, "averageSetup"), "averageNumberText"), "");
         apply();
         QVERIFY(console->text().contains(PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")})));
         QCOMPARE(writeList(*sim), WriteList{});  // refused whole, before its first write
@@ -763,7 +780,7 @@ private slots:
         SettingsSnapshot settings = device;
         settings.analog_output = language.translate(key);
         form->update_settings_fields(settings);
-        QCOMPARE(form->analogOutput->analogOutputDropDown->dropDown->currentIndex(), index);
+        QCOMPARE(named<DropDownLabel>(form, "analogOutputDropDown")->dropDown->currentIndex(), index);
         apply();
         QCOMPARE(at(configuration(), 34), (QList<QList<int>>{{code}}));
     }
@@ -771,31 +788,35 @@ private slots:
     void analogRange()
     {
         form->update_settings_fields(device);
-        AnalogOutput* output = form->analogOutput;
-        QVERIFY(output->analogMin->isHidden() && !output->analogMin->isEnabled());
+        AnalogOutput* output = named<AnalogOutput>(form, "analogOutput");
+        QVERIFY(named<LineLabel>(output, "analogMin")->isHidden()
+                && !named<LineLabel>(output, "analogMin")->isEnabled());
         apply();
         QVERIFY(at(configuration(), 35).isEmpty() && at(configuration(), 37).isEmpty());
         QVERIFY(!console->text().contains(text("InfoSetAnalogBounds")));
 
-        QVERIFY(pickItem(output->analogCheckDropDown, 1));
-        QVERIFY(!output->analogMin->isHidden() && output->analogMin->isEnabled());
-        QVERIFY(!output->analogMax->isHidden() && output->analogMax->isEnabled());
-        typeInto(output->analogMin->lineEdit, "12.5");
-        typeInto(output->analogMax->lineEdit, "99");
+        QVERIFY(pickItem(named<DropDownLabel>(output, "analogCheckDropDown"), 1));
+        QVERIFY(!named<LineLabel>(output, "analogMin")->isHidden()
+                && named<LineLabel>(output, "analogMin")->isEnabled());
+        QVERIFY(!named<LineLabel>(output, "analogMax")->isHidden()
+                && named<LineLabel>(output, "analogMax")->isEnabled());
+        typeInto(named<LineLabel>(output, "analogMin")->lineEdit, "12.5");
+        typeInto(named<LineLabel>(output, "analogMax")->lineEdit, "99");
         apply();
         QCOMPARE(at(configuration(), 35), (QList<QList<int>>{{0x4148, 0}}));
         QCOMPARE(at(configuration(), 37), (QList<QList<int>>{{0x42C6, 0}}));
         QVERIFY(console->take().contains(text("InfoSetAnalogBounds")));
 
-        typeInto(output->analogMin->lineEdit, "");
+        typeInto(named<LineLabel>(output, "analogMin")->lineEdit, "");
         sim->clearWriteLog();
         apply();
         QVERIFY(console->take().contains(PlaceholderText::fill(text("ErrAnalogBoundRange"), {text("4mA"), ""})));
         QCOMPARE(writeList(*sim), WriteList{});
-        typeInto(output->analogMin->lineEdit, "12.5");
+        typeInto(named<LineLabel>(output, "analogMin")->lineEdit, "12.5");
 
-        QVERIFY(pickItem(output->analogCheckDropDown, 0));
-        QVERIFY(output->analogMin->isHidden() && !output->analogMin->isEnabled());
+        QVERIFY(pickItem(named<DropDownLabel>(output, "analogCheckDropDown"), 0));
+        QVERIFY(named<LineLabel>(output, "analogMin")->isHidden()
+                && !named<LineLabel>(output, "analogMin")->isEnabled());
         apply();
         QVERIFY(at(configuration(), 35).isEmpty());
     }
@@ -807,18 +828,22 @@ private slots:
         settings.correlative_model = text("Mix07");
         settings.mn_model = "MNEN 16726:2015";
         form->update_settings_fields(settings);
-        QVERIFY(pickItem(form->analogOutput->analogCheckDropDown, 1));
+        QVERIFY(pickItem(named<DropDownLabel>(form, "analogCheckDropDown"), 1));
         language.current_language = 2;
         form->update_text();
-        QCOMPARE(form->group_config->title(), text("CONFIGURATION"));
-        QCOMPARE(form->NimboModbusAddressLabel->label->text(), text("SetRTUAddress"));
-        QCOMPARE(form->averageSetup->averageRadioButtons->radioButtons[1]->text(), text("ActiveMA"));
-        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->currentText(), text("Mix07"));
-        QCOMPARE(form->compositionRangeDropDownLabel->dropDown->itemText(1), text("InfoH2NotAvailable"));
-        QCOMPARE(form->methaneNumberDropDownLabel->dropDown->currentIndex(), 1);
-        QCOMPARE(form->analogOutput->analogCheckDropDown->dropDown->currentText(), text("Manual"));
-        QVERIFY(!form->analogOutput->analogMin->isHidden());
-        QCOMPARE(form->analogCalib->overrideDACButton->text(), text("Test4-20mAOutput"));
+        QCOMPARE(named<QGroupBox>(form, "group_config")->title(), text("CONFIGURATION"));
+        QCOMPARE(named<LineLabel>(form, "NimboModbusAddressLabel")->label->text(), text("SetRTUAddress"));
+        QCOMPARE(named<NRadioButtons>(named<RadioSetup>(form, "averageSetup"), "averageRadioButtons")
+                     ->radioButtons[1]
+                     ->text(),
+                 text("ActiveMA"));
+        QCOMPARE(named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown->currentText(), text("Mix07"));
+        QCOMPARE(named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown->itemText(1),
+                 text("InfoH2NotAvailable"));
+        QCOMPARE(named<DropDownLabel>(form, "methaneNumberDropDownLabel")->dropDown->currentIndex(), 1);
+        QCOMPARE(named<DropDownLabel>(form, "analogCheckDropDown")->dropDown->currentText(), text("Manual"));
+        QVERIFY(!named<LineLabel>(form, "analogMin")->isHidden());
+        QCOMPARE(form->calibrationPanel()->overrideDACButton->text(), text("Test4-20mAOutput"));
     }
 
     // Every field is found by its visible title, every button by its text; disabled parts and
@@ -839,12 +864,12 @@ private slots:
             QVERIFY2(!found->objectName().isEmpty(), title);
         }
         const QString apply = text("Apply");
-        QCOMPARE(findByTitle(root, apply), form->applyButton);
-        QCOMPARE(findByTitle(root, text("Test4-20mAOutput")), form->analogCalib->overrideDACButton);
+        QCOMPARE(findByTitle(root, apply), named<QPushButton>(form, "applyButton"));
+        QCOMPARE(findByTitle(root, text("Test4-20mAOutput")), form->calibrationPanel()->overrideDACButton);
 
-        QComboBox* models = form->compositionRangeDropDownLabel->dropDown;
+        QComboBox* models = named<DropDownLabel>(form, "compositionRangeDropDownLabel")->dropDown;
         QVERIFY(QAccessible::queryAccessibleInterface(models)->state().disabled);
-        QVERIFY(QAccessible::queryAccessibleInterface(form->analogCalib->applyDACButton)->state().disabled);
+        QVERIFY(QAccessible::queryAccessibleInterface(form->calibrationPanel()->applyDACButton)->state().disabled);
         QAccessibleInterface* entry =
             findInterface(QAccessible::queryAccessibleInterface(models->view()), text("InfoH2NotAvailable"));
         QVERIFY(entry);

@@ -67,4 +67,12 @@ inline QObject* findByTitle(QAccessibleInterface* root, const QString& title, QA
     return nullptr;
 }
 
+// The widget named `name` under `root` (a pointer or a smart pointer), found as a test finds what
+// the user sees rather than through the form's members; null when there is none.
+template <class T, class Root>
+T* named(const Root& root, const char* name)
+{
+    return root->template findChild<T*>(QString::fromLatin1(name));
+}
+
 }  // namespace testsupport
