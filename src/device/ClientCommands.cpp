@@ -318,6 +318,7 @@ CommandResult Client::apply(const Configuration& configuration)
 
 CommandResult Client::apply(const ExternalInputs& values)
 {
+    last_write_failure_.reset();
     if (!connected_)
         return CommandResult::NotConnected;
     // The external inputs are not protected by the password window.
@@ -334,8 +335,17 @@ CommandResult Client::apply(const ExternalInputs& values)
             return CommandResult::EncodingFailed;
         encoded[i] = std::move(*words);
     }
-    for (size_t i = 0; i < inputs.size(); ++i)
-        write(inputs[i].first, encoded[i]);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const TransportResponse response = write(inputs[i].first, encoded[i]);
+        // An unanswered or refused input must not pass for one the sensor now computes with.
+        if (response.isError()) {
+            last_write_failure_ =
+                WriteFailure{WriteFailure::Stage::Write, inputs[i].first, QString::fromStdString(response.message)};
+            custom_print(PlaceholderText::fill(Language::instance().translate("ErrWriteRefused"),
+                                               {QString::number(inputs[i].first), last_write_failure_->reason}));
+            return CommandResult::Rejected;
+        }
+    }
     return CommandResult::Sent;
 }
 

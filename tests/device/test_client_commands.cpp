@@ -2,6 +2,7 @@
 #include "ConnectionError.h"
 #include "DeviceTestSupport.h"
 #include "ModbusAddress.h"
+#include "RegisterMap.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -337,6 +338,28 @@ private slots:
         // The inputs go out all three or not at all: the last one cannot be encoded.
         QCOMPARE(client->apply(ExternalInputs{1, 2, 1e39}), CommandResult::EncodingFailed);
         QCOMPARE(writes(), Writes{});
+    }
+
+    // An external input the sensor does not answer for is no success: the command stops there,
+    // names the register and leaves the bus free.
+    void unansweredInputIsNoSuccess()
+    {
+        console->take();
+        sim->command("silent on");
+        const CommandResult result = client->apply(ExternalInputs{1, 2, 0.5});
+        sim->command("silent off");
+        QCOMPARE(result, CommandResult::Rejected);
+        const auto failure = client->last_write_failure();
+        QVERIFY(failure);
+        QCOMPARE(failure->address, RegisterMap::ExtH2WIS);
+        const QString printed = console->take();
+        QVERIFY2(printed.contains(testsupport::tr("ErrWriteRefused").section('%', 0, 0).trimmed() + " "
+                                  + QString::number(RegisterMap::ExtH2WIS)),
+                 qPrintable(printed));
+        QVERIFY(ClientTestAccess::bus_free(*client));
+        client->flush();  // the late replies of the silent spell
+        QCOMPARE(client->apply(ExternalInputs{1, 2, 0.5}), CommandResult::Sent);
+        QVERIFY(!client->last_write_failure());
     }
 
     // Values left out split the runs of registers around them.
