@@ -3,17 +3,13 @@
 #include "GraphSeries.h"
 #include "ImagePath.h"
 #include "MeasurementSnapshot.h"
-#include "PollingThread.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 class Client;
-class ConnectionFrame;
 class DropDownLabel;
 class LineLabel;
 class QChart;
@@ -24,32 +20,21 @@ class QValueAxis;
 class Language;
 class Logos;
 class NumericalData;
+class LiveSession;
 class NumericalParam;
 class QGroupBox;
 class QLabel;
-class dataDownloader;
-class dataProvider;
 
 // The Output tab: the live values with their units, the device information and the graph of one
-// chosen value. It owns the two polling threads, so the main loop runs from start-up; it checks on
-// every snapshot that the same device is still answering and ends the login when the link is lost
-// or the data stay stale.
+// chosen value, as the live session hands them over.
 class OutputNumerical : public QWidget {
     Q_OBJECT
 public:
-    OutputNumerical(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr,
-                    PollingTiming timing = {});
+    OutputNumerical(Client& client, LiveSession& session, QWidget* parent = nullptr);
     ~OutputNumerical() override;
 
     void set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation, QWidget* infopage);
     void update_text();
-    // Clears both threads' running flags and joins them; nothing polls afterwards. Called before
-    // the client and the page go away.
-    void stop_threads();
-
-    // The identity flag, read by the identity watch from its own thread.
-    void set_password_OK_for_Zel_ID(bool setting);
-    bool get_password_OK_for_Zel_ID() const;
 
     // Text of a measured value at a position of Defines::outputValues, before the marker rules.
     static QString value_text(int position, const SnapshotValue& value, int unitCode);
@@ -59,8 +44,6 @@ public:
     // GUI thread slots.
     void updateGraph(const MeasurementSnapshot& data);
     void setData(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
-    void perform_logout();
-    void perform_logout_stale_data();
     void updateLoginInfo(const QString& text);
 
     // Graph controls.
@@ -78,11 +61,9 @@ public:
     AnalogMinMax::Range get_analog_min_max(const QString& key, const SnapshotMap& ParamDict) const;
 
     Client& client;
-    ConnectionFrame& connectionFrame;
+    LiveSession& session;
     Language& langua;
     const Logos& logos;
-    std::unique_ptr<dataProvider> provider;
-    std::unique_ptr<dataDownloader> downloader;
 
     QLabel* companyLogoLabel = nullptr;
     QLabel* loginInfoLabel = nullptr;
@@ -121,7 +102,6 @@ private:
     void geometry();
     void control();
     void appearance();
-    void apply_identity_rule(const SnapshotMap& ParamDict);
     void apply_markers(int position);
     void translate_texts();
     void fill_value_list();
@@ -130,13 +110,7 @@ private:
     void set_y_range(double min, double max, double margin);
     void describe_plot();
 
-    mutable std::mutex lock_CheckID;  // password_OK_for_Zel_ID
-    bool password_OK_for_Zel_ID = true;
-
     // GUI thread only.
-    std::optional<QString> Nimbo_serial_number;      // of the previous snapshot
-    std::optional<QString> confirmed_serial_number;  // seen twice in a row, not since replaced
-    int check_password_counter = 0;
     int unit_code = 1;  // the last unit code a snapshot carried; the unit labels start with code 1
 
     QPointer<QWidget> menu_;

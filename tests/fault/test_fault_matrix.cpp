@@ -414,7 +414,7 @@ private slots:
         NimboGUI window(*qApp, 1, testDurations(maxStalePolls));
         ConnectionFrame& frame = *window.connectionFrame;
         login(window, *sim, serial);
-        TickLog ticks(window.outputNumerical()->provider.get());
+        TickLog ticks(&window.liveSession()->measurementProvider());
         // When the session ends, on the GUI thread: logging is off from then on.
         QDateTime sessionEnd;
         QObject endWatch;
@@ -550,7 +550,7 @@ private slots:
         client.set_response_timeout(std::chrono::milliseconds(200));
         NimboGUI window(*qApp, 1, testDurations(2));
         login(window, *sim, false);
-        TickLog ticks(window.outputNumerical()->provider.get());
+        TickLog ticks(&window.liveSession()->measurementProvider());
 
         const QDateTime beforeLogging = clickLoggingButtonAfterTick(window, ticks, stuck);
         QVERIFY(beforeLogging.isValid());
@@ -615,7 +615,7 @@ private slots:
         client.set_response_timeout(std::chrono::milliseconds(200));
         NimboGUI window(*qApp, 1, testDurations(2));
         login(window, *sim, false);
-        TickLog ticks(window.outputNumerical()->provider.get());
+        TickLog ticks(&window.liveSession()->measurementProvider());
 
         const QDateTime beforeLogging = clickLoggingButtonAfterTick(window, ticks, logPath);
         QVERIFY(beforeLogging.isValid());

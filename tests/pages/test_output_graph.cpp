@@ -7,6 +7,7 @@
 #include "DropDownLabel.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LiveSession.h"
 #include "MyQComboBox.h"
 #include "OutputNumerical.h"
 
@@ -31,6 +32,7 @@ class TestOutputGraph : public QObject {
     Q_OBJECT
     Client* client = nullptr;
     std::unique_ptr<ConnectionFrame> frame;
+    std::unique_ptr<LiveSession> session;  // not started: the test hands the data over
     std::unique_ptr<OutputNumerical> page;
     QTemporaryDir dir;
 
@@ -118,12 +120,14 @@ private slots:
         client->reset_graph = false;
         unit = 1;
         reference = "[15:15]";
-        page = std::make_unique<OutputNumerical>(*client, *frame);
+        session = std::make_unique<LiveSession>(*client);
+        page = std::make_unique<OutputNumerical>(*client, *session);
         page->buttonLockMs = 50;
     }
     void cleanup()
     {
         page.reset();
+        session.reset();
         Language::instance().current_language = 1;
     }
 

@@ -1,24 +1,26 @@
+#include "CheckID.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "Defines.h"
 #include "Language.h"
+#include "LiveSession.h"
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "OutputNumerical.h"
 #include "TestSimulator.h"
 #include "dataDownloader.h"
-#include "dataProvider.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QtTest>
 
-// The output page with its own polling threads against the simulator on loopback: the client is
-// connected directly and the panel is set as a login would leave it. The polling runs ten times a
-// second here; how soon values show at the tool's own rhythm is measured in bench/.
+// The output page showing a live session against the simulator on loopback: the client is
+// connected directly and the panel is set as a login would leave it; the session's logout request
+// goes to the panel as the main window routes it. The polling runs ten times a second here; how
+// soon values show at the tool's own rhythm is measured in bench/.
 namespace {
-const PollingTiming fast{std::chrono::milliseconds(100), 20};
+const LiveSessionTiming fast{{std::chrono::milliseconds(100), 20}};
 }
 
 class TestOutputLive : public QObject {
@@ -26,6 +28,7 @@ class TestOutputLive : public QObject {
     std::unique_ptr<nimbo::sim::Simulator> sim;
     Client* client = nullptr;
     std::unique_ptr<ConnectionFrame> frame;
+    std::unique_ptr<LiveSession> session;
     std::unique_ptr<OutputNumerical> page;
 
     QString value(const QString& key)
@@ -69,11 +72,16 @@ private slots:
         // Pinned values, so the shown texts are known.
         for (const char* line : {"float 2 39.87654", "float 12 101325", "float 10 21.5", "float 56 0.6"})
             QVERIFY(sim->command(line));
-        page = std::make_unique<OutputNumerical>(*client, *frame, nullptr, fast);
+        session = std::make_unique<LiveSession>(*client, fast);
+        connect(session.get(), &LiveSession::logoutRequested, frame.get(),
+                [this](LiveSession::LogoutReason reason) { frame->logout(session->reasonText(reason)); });
+        page = std::make_unique<OutputNumerical>(*client, *session);
+        session->start();
     }
     void cleanup()
     {
         page.reset();
+        session.reset();
         client->end_session();
         client->set_response_timeout(std::nullopt);
         for (const char* line : {"silent off", "release all", "serial 1234567"})
@@ -110,7 +118,7 @@ private slots:
         QCOMPARE(param("NimboBoardSerial"), QString("987654321"));
         QCOMPARE(param("QuillonNimboModbusAddress"), QString("18"));
         QCOMPARE(param("ViscositySensorID"), QString("4711"));
-        QVERIFY(page->get_password_OK_for_Zel_ID());
+        QVERIFY(session->sameDevice());
         QVERIFY(client->get_password_OK());
 
         // The device switched to imperial units.
@@ -146,14 +154,14 @@ private slots:
     void anotherDeviceTripsTheIdentityFlag()
     {
         login();
-        // Looked at after the page has taken each snapshot: connected after the page's own slot.
+        // Looked at after the session has taken each snapshot: connected after the session's own slot.
         int snapshots = 0;
         bool flagDropped = false, logPermissionDropped = false;
         connect(
-            page->provider.get(), &dataProvider::data_provided, this,
+            &session->measurementProvider(), &dataProvider::data_provided, this,
             [&] {
                 ++snapshots;
-                flagDropped |= !page->get_password_OK_for_Zel_ID();
+                flagDropped |= !session->sameDevice();
                 logPermissionDropped |= !client->get_password_OK();
             },
             Qt::QueuedConnection);
@@ -164,7 +172,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(flagDropped, 30000);
         QVERIFY(logPermissionDropped);
         QCOMPARE(param("QuillonNimboSerialNumber"), QString("7654321"));
-        QTRY_VERIFY_WITH_TIMEOUT(page->get_password_OK_for_Zel_ID(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(session->sameDevice(), 30000);
     }
 
     void lostTcpConnectionLogsOut()
@@ -192,13 +200,19 @@ private slots:
         QCOMPARE(value("Hs"), QString("39.877"));
     }
 
-    // Closing the window destroys the page while the threads work: both are joined promptly.
-    void destroyingThePageJoinsItsThreads()
+    // Closing the window destroys the session while the threads work: they are joined promptly.
+    void destroyingTheSessionJoinsItsThreads()
     {
         login();
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
-        page.reset();                // returns only once both threads have ended
+        session->stop();  // returns only once the threads have ended
+        QVERIFY(!session->downloader().isRunning());
+        QVERIFY(!session->measurementProvider().isRunning());
+        QVERIFY(!session->inputsProvider().isRunning());
+        QVERIFY(!session->identityWatch().isRunning());
         QVERIFY(client->connected);  // the threads are gone, the client is the owner's to close
+        session.reset();
+        QVERIFY(client->connected);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "Client.h"
-#include "ConnectionFrame.h"
 #include "Defines.h"
 #include "Language.h"
+#include "LiveSession.h"
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "OutputNumerical.h"
@@ -35,20 +35,12 @@ SnapshotMap params(int unit, const QString& status1 = quiet, const QString& stat
     return map;
 }
 
-MeasurementSnapshot withSerial(const QString& serial)
-{
-    MeasurementSnapshot snapshot;
-    snapshot.DataDict.insert("Hs", 40.0);
-    snapshot.ParamDict.insert("QuillonNimboSerialNumber", serial);
-    return snapshot;
-}
-
 }  // namespace
 
 class TestOutputNumerical : public QObject {
     Q_OBJECT
     Client* client = nullptr;
-    std::unique_ptr<ConnectionFrame> frame;
+    std::unique_ptr<LiveSession> session;  // not started: the test hands the snapshots over
     std::unique_ptr<OutputNumerical> page;
 
     QLabel* valueLabel(const QString& key)
@@ -69,12 +61,16 @@ private slots:
     {
         QVERIFY(Language::instance(1).loaded());
         client = &Client::instance();
-        frame = std::make_unique<ConnectionFrame>(*client);
     }
-    void init() { page = std::make_unique<OutputNumerical>(*client, *frame); }
+    void init()
+    {
+        session = std::make_unique<LiveSession>(*client);
+        page = std::make_unique<OutputNumerical>(*client, *session);
+    }
     void cleanup()
     {
         page.reset();
+        session.reset();
         Language::instance().current_language = 1;
         Language::instance().current_connection_type = 2;
     }
@@ -92,7 +88,7 @@ private slots:
         QCOMPARE(page->numericalParamLabels->paramLabels.size(), 23);
         QCOMPARE(unitLabel("Hs")->text(), QString("MJ/m³"));
         QCOMPARE(page->loginInfoLabel->text(), Language::instance().translate("InfoNotLogin"));
-        QVERIFY(page->get_password_OK_for_Zel_ID());
+        QVERIFY(session->sameDevice());
     }
 
     // Screen readers read each value label's own text, labelled by the name beside it.
@@ -247,58 +243,15 @@ private slots:
         QCOMPARE(valueLabel("N2")->text(), QString("7.25"));
     }
 
-    // The flag, and with it the client's log permission, is false for one snapshot when the serial
-    // number changed four snapshots in a row, or when another device answers for four snapshots.
-    void identityRule_data()
+    // What the session hands over is what the page shows.
+    void showsWhatTheSessionHandsOver()
     {
-        QTest::addColumn<QStringList>("serials");
-        QTest::addColumn<QString>("flags");
-        QTest::newRow("one odd reading") << QStringList{"A", "A", "B", "A", "A"} << "TTTTT";
-        QTest::newRow("new number every time") << QStringList{"A", "B", "C", "D", "E"} << "TTTFT";
-        QTest::newRow("longer run clears every fourth")
-            << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"} << "TTTFTTTFT";
-        QTest::newRow("two devices answering in turn") << QStringList{"A", "B", "A", "B", "A"} << "TTTFT";
-        QTest::newRow("device replaced") << QStringList{"A", "A", "A", "B", "B", "B", "B", "B", "B"} << "TTTTTTFTT";
-        QTest::newRow("same device") << QStringList{"A", "A", "A", "A", "A", "A"} << "TTTTTT";
-    }
-    void identityRule()
-    {
-        QFETCH(QStringList, serials);
-        QFETCH(QString, flags);
-        for (int i = 0; i < serials.size(); ++i) {
-            page->updateGraph(withSerial(serials[i]));
-            const bool expected = flags[i] == 'T';
-            QVERIFY2(page->get_password_OK_for_Zel_ID() == expected, qPrintable(QString("snapshot %1").arg(i)));
-            QCOMPARE(client->get_password_OK(), expected);
-        }
-    }
-
-    void logoutMessages_data()
-    {
-        QTest::addColumn<bool>("tcpLink");
-        QTest::addColumn<int>("chosenType");  // the panel's choice, which may differ from the link's
-        QTest::addColumn<bool>("stale");
-        QTest::addColumn<QString>("keyword");
-        QTest::newRow("serial link lost") << false << 1 << false << "ErrLostCOMPort";
-        QTest::newRow("TCP link lost") << true << 2 << false << "ErrLostTCPPort";
-        QTest::newRow("TCP link lost, serial chosen since") << true << 1 << false << "ErrLostTCPPort";
-        QTest::newRow("stale data") << true << 2 << true << "ErrStaleData";
-    }
-    void logoutMessages()
-    {
-        QFETCH(bool, tcpLink);
-        QFETCH(int, chosenType);
-        QFETCH(bool, stale);
-        QFETCH(QString, keyword);
-        // Neither opens: only the kind of the last link counts here.
-        if (tcpLink)
-            Client::instance().connect_tcp("127.0.0.1", "1");
-        else
-            Client::instance().connect(18, "/dev/nimbo-no-such-port");
-        Language::instance().current_connection_type = chosenType;
-        stale ? page->perform_logout_stale_data() : page->perform_logout();
-        QVERIFY(!frame->login_OK);
-        QCOMPARE(frame->NimboErrorMessageField->text(), Language::instance().translate(keyword));
+        MeasurementSnapshot snapshot;
+        snapshot.DataDict.insert("Hs", 40.0);
+        snapshot.ParamDict.insert("QuillonNimboSerialNumber", QString("1234567"));
+        session->takeSnapshot(snapshot);
+        QCOMPARE(valueLabel("Hs")->text(), QString("40.0"));
+        QCOMPARE(paramLabel("QuillonNimboSerialNumber")->text(), QString("1234567"));
     }
 
     void languageChangeRetitlesOnly()

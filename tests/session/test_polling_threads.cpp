@@ -53,8 +53,7 @@ private:
 // chosen cycle can be made slow.
 class StampingProvider : public dataProvider {
 public:
-    explicit StampingProvider(Client& client, PollingTiming timing = {}, int slowCycle = -1,
-                              milliseconds slowFor = {})
+    explicit StampingProvider(Client& client, PollingTiming timing = {}, int slowCycle = -1, milliseconds slowFor = {})
         : dataProvider(client, nullptr, timing), slowCycle_(slowCycle), slowFor_(slowFor)
     { }
     ~StampingProvider() override { finish(); }
@@ -228,8 +227,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(provider.ticks().size() >= 6, 12000);
         const auto ticks = provider.ticks();
         for (size_t k = 1; k < ticks.size(); ++k)
-            QVERIFY2(stampTime(ticks[k - 1].stamp).secsTo(stampTime(ticks[k].stamp)) == 1,
-                     qPrintable(QString("tick %1 stamped %2 after %3").arg(k).arg(ticks[k].stamp.time, ticks[k - 1].stamp.time)));
+            QVERIFY2(
+                stampTime(ticks[k - 1].stamp).secsTo(stampTime(ticks[k].stamp)) == 1,
+                qPrintable(
+                    QString("tick %1 stamped %2 after %3").arg(k).arg(ticks[k].stamp.time, ticks[k - 1].stamp.time)));
     }
 
     // Both threads sleep while the client is not connected, even with a snapshot in its buffer:
