@@ -9,7 +9,6 @@
 #include "InfoPage.h"
 #include "InputPage.h"
 #include "Language.h"
-#include "LineLabel.h"
 #include "LoginPage.h"
 #include "Logos.h"
 #include "Menu.h"
@@ -24,7 +23,6 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -401,13 +399,7 @@ void NimboGUI::rememberPasswords(const CredentialStore::Passwords& stored)
     if (gui.isEmpty() && level0.isEmpty())
         client.set_raw_passwords(stored.gui, stored.level0);
     // What the user typed meanwhile, or a login under way, keeps its passwords.
-    QLineEdit* guiBox = connectionFrame->GUIPasswordBox->lineEdit;
-    QLineEdit* levelBox = connectionFrame->levelPasswordBox->lineEdit;
-    if (guiBox->isModified() || levelBox->isModified() || !guiBox->text().isEmpty() || !levelBox->text().isEmpty()
-        || connectionFrame->login_OK || connectionFrame->session().attemptRunning())
-        return;
-    guiBox->setText(stored.gui.trimmed());
-    levelBox->setText(stored.level0.trimmed());
+    connectionFrame->offerRememberedPasswords(stored.gui, stored.level0);
 }
 
 void NimboGUI::saveSettings()
