@@ -90,8 +90,10 @@ QString limitText(double value, bool fromTable)
 
 }  // namespace
 
-OutputNumerical::OutputNumerical(Client& client_, LiveSession& session_, QWidget* parent)
-    : QWidget(parent), client(client_), session(session_), langua(Language::instance()), logos(Logos::instance())
+OutputNumerical::OutputNumerical(Client& client_, LiveSession& session_, QWidget* parent,
+                                 std::chrono::milliseconds buttonLock)
+    : QWidget(parent), client(client_), session(session_), langua(Language::instance()), logos(Logos::instance()),
+      buttonLock_(buttonLock)
 {
     setObjectName("outputPage");
     geometry();
@@ -387,6 +389,13 @@ AnalogMinMax::Range OutputNumerical::get_analog_min_max(const QString& key, cons
     return table_range(key, ParamDict).value_or(AnalogMinMax::fallback);
 }
 
+std::optional<AnalogMinMax::Range> OutputNumerical::plotRange() const
+{
+    if (!plotMinValue || !plotMaxValue)
+        return std::nullopt;
+    return AnalogMinMax::Range{*plotMinValue, *plotMaxValue};
+}
+
 std::optional<AnalogMinMax::Range> OutputNumerical::table_range(const QString& key, const SnapshotMap& ParamDict) const
 {
     const SnapshotValue* reference = ParamDict.find("ReferenceConditions");
@@ -473,7 +482,7 @@ bool OutputNumerical::isNumeric(const QString& text)
 
 void OutputNumerical::on_MinMaxButton_clicked()
 {
-    sleep_x_msec(applyButton, buttonLockMs, langua.translate("ApplyingValues"));
+    sleep_x_msec(applyButton, int(buttonLock_.count()), langua.translate("ApplyingValues"));
     const QString minText = minLineLabel->lineEdit->text();
     const QString maxText = maxLineLabel->lineEdit->text();
     if (!isNumeric(minText) || !isNumeric(maxText)) {
@@ -495,7 +504,7 @@ void OutputNumerical::on_MinMaxButton_clicked()
 
 void OutputNumerical::on_RestoreButton_clicked()
 {
-    sleep_x_msec(restoreButton, buttonLockMs, langua.translate("ApplyingValues"));
+    sleep_x_msec(restoreButton, int(buttonLock_.count()), langua.translate("ApplyingValues"));
     custom_print(langua.translate("InfoSettingDefaultMinMax"));
     // The next snapshot looks the default up again; the curve stays.
     plotMinValue.reset();

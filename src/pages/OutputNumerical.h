@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <optional>
 
 class Client;
@@ -30,7 +31,9 @@ class QLabel;
 class OutputNumerical : public QWidget {
     Q_OBJECT
 public:
-    OutputNumerical(Client& client, LiveSession& session, QWidget* parent = nullptr);
+    // `buttonLock`: how long Apply and Restore stay locked; tests shorten it.
+    OutputNumerical(Client& client, LiveSession& session, QWidget* parent = nullptr,
+                    std::chrono::milliseconds buttonLock = std::chrono::milliseconds(3000));
     ~OutputNumerical() override;
 
     void set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation, QWidget* infopage);
@@ -59,6 +62,27 @@ public:
     bool read_analog_min_max_csv(const QString& path = ImagePath::file("AnalogMinMax.csv"));
     // Default range of a value key under the snapshot's reference condition and unit code.
     AnalogMinMax::Range get_analog_min_max(const QString& key, const SnapshotMap& ParamDict) const;
+    // The range the graph clamps to, the applied one or the one looked up for the first snapshot;
+    // none after a selection change or Restore until the next snapshot.
+    std::optional<AnalogMinMax::Range> plotRange() const;
+
+    // The points the graph keeps at most: an hour of snapshots.
+    static constexpr int maxNbValues = 3600;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void geometry();
+    void control();
+    void appearance();
+    void apply_markers(int position);
+    void translate_texts();
+    void fill_value_list();
+    std::optional<AnalogMinMax::Range> table_range(const QString& key, const SnapshotMap& ParamDict) const;
+    void graph_step(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
+    void set_y_range(double min, double max, double margin);
+    void describe_plot();
 
     Client& client;
     LiveSession& session;
@@ -86,29 +110,12 @@ public:
     QValueAxis* axisX = nullptr;
     QValueAxis* axisY = nullptr;
 
-    const int maxNbValues = 3600;
     const bool graph_limited_point = true;
     GraphSeries series{maxNbValues, graph_limited_point};  // the points drawn
     std::optional<double> plotMinValue;
     std::optional<double> plotMaxValue;
     AnalogMinMax analogMinMax;
-    // How long Apply and Restore stay locked; tests shorten it.
-    int buttonLockMs = 3000;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void geometry();
-    void control();
-    void appearance();
-    void apply_markers(int position);
-    void translate_texts();
-    void fill_value_list();
-    std::optional<AnalogMinMax::Range> table_range(const QString& key, const SnapshotMap& ParamDict) const;
-    void graph_step(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
-    void set_y_range(double min, double max, double margin);
-    void describe_plot();
+    const std::chrono::milliseconds buttonLock_;
 
     // GUI thread only.
     int unit_code = 1;  // the last unit code a snapshot carried; the unit labels start with code 1

@@ -31,17 +31,17 @@ class TestOutputLive : public QObject {
     std::unique_ptr<LiveSession> session;
     std::unique_ptr<OutputNumerical> page;
 
+    // The page's parts as a user finds them: by what they are and their names.
+    NumericalData* shownValues() const { return page->findChild<NumericalData*>(); }
+    NumericalParam* shownParams() const { return page->findChild<NumericalParam*>(); }
     QString value(const QString& key)
     {
-        return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)]->text();
+        return shownValues()->valuesLabels[Defines::outputValues.indexOf(key)]->text();
     }
-    QString unit(const QString& key)
-    {
-        return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)]->text();
-    }
+    QString unit(const QString& key) { return shownValues()->unitsLabels[Defines::outputValues.indexOf(key)]->text(); }
     QString param(const QString& key)
     {
-        return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)]->text();
+        return shownParams()->valuesLabels[Defines::outputParams.indexOf(key)]->text();
     }
     QString message() { return frame->NimboErrorMessageField->text(); }
     static QString text(const char* keyword) { return Language::instance().translate(keyword); }

@@ -43,18 +43,12 @@ class TestOutputNumerical : public QObject {
     std::unique_ptr<LiveSession> session;  // not started: the test hands the snapshots over
     std::unique_ptr<OutputNumerical> page;
 
-    QLabel* valueLabel(const QString& key)
-    {
-        return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)];
-    }
-    QLabel* unitLabel(const QString& key)
-    {
-        return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)];
-    }
-    QLabel* paramLabel(const QString& key)
-    {
-        return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)];
-    }
+    // The page's parts as a user finds them: by what they are and their names.
+    NumericalData* shownValues() const { return page->findChild<NumericalData*>(); }
+    NumericalParam* shownParams() const { return page->findChild<NumericalParam*>(); }
+    QLabel* valueLabel(const QString& key) { return shownValues()->valuesLabels[Defines::outputValues.indexOf(key)]; }
+    QLabel* unitLabel(const QString& key) { return shownValues()->unitsLabels[Defines::outputValues.indexOf(key)]; }
+    QLabel* paramLabel(const QString& key) { return shownParams()->valuesLabels[Defines::outputParams.indexOf(key)]; }
 
 private slots:
     void initTestCase()
@@ -78,16 +72,15 @@ private slots:
     void beforeAnySnapshot()
     {
         for (int i = 0; i < Defines::outputValues.size(); ++i) {
-            QCOMPARE(page->numericalDataLabels->valuesLabels[i]->text(), QString("0"));
-            QCOMPARE(page->numericalDataLabels->unitsLabels[i]->text(), Defines::unitText(1, i));
-            QCOMPARE(page->numericalDataLabels->dataLabels[i]->text(),
-                     Language::instance().translate(Defines::outputValues[i]));
+            QCOMPARE(shownValues()->valuesLabels[i]->text(), QString("0"));
+            QCOMPARE(shownValues()->unitsLabels[i]->text(), Defines::unitText(1, i));
+            QCOMPARE(shownValues()->dataLabels[i]->text(), Language::instance().translate(Defines::outputValues[i]));
         }
-        for (QLabel* label : page->numericalParamLabels->valuesLabels)
+        for (QLabel* label : shownParams()->valuesLabels)
             QCOMPARE(label->text(), QString("0"));
-        QCOMPARE(page->numericalParamLabels->paramLabels.size(), 23);
+        QCOMPARE(shownParams()->paramLabels.size(), 23);
         QCOMPARE(unitLabel("Hs")->text(), QString("MJ/m³"));
-        QCOMPARE(page->loginInfoLabel->text(), Language::instance().translate("InfoNotLogin"));
+        QCOMPARE(page->findChild<QLabel*>("loginInfoLabel")->text(), Language::instance().translate("InfoNotLogin"));
         QVERIFY(session->sameDevice());
     }
 
@@ -104,8 +97,8 @@ private slots:
         QCOMPARE(interface->text(QAccessible::Name), QString("39.877"));
         const auto labelledBy = interface->relations(QAccessible::Label);
         QCOMPARE(labelledBy.size(), 1);
-        QCOMPARE(labelledBy.first().first->object(), page->numericalDataLabels->dataLabels[0]);
-        QCOMPARE(page->numericalParamLabels->paramLabels[0]->buddy(), page->numericalParamLabels->valuesLabels[0]);
+        QCOMPARE(labelledBy.first().first->object(), shownValues()->dataLabels[0]);
+        QCOMPARE(shownParams()->paramLabels[0]->buddy(), shownParams()->valuesLabels[0]);
     }
 
     void valueTexts_data()
@@ -261,15 +254,16 @@ private slots:
         page->setData(data, params(1));
         Language::instance().current_language = 2;
         page->update_text();
-        QCOMPARE(page->reportedValuesGroup->title(), Language::instance().translate("REPORTEDVALUES"));
-        QCOMPARE(page->reportedValuesGroup->title(), QString("MESSWERTE"));
-        QCOMPARE(page->deviceInformationGroup->title(), Language::instance().translate("DEVICEINFORMATION"));
-        QCOMPARE(page->numericalDataLabels->dataLabels[0]->text(), Language::instance().translate("Hs"));
-        QCOMPARE(page->numericalParamLabels->paramLabels[0]->text(),
-                 Language::instance().translate("ReferenceConditions"));
+        QCOMPARE(page->findChild<QGroupBox*>("reportedValuesGroup")->title(),
+                 Language::instance().translate("REPORTEDVALUES"));
+        QCOMPARE(page->findChild<QGroupBox*>("reportedValuesGroup")->title(), QString("MESSWERTE"));
+        QCOMPARE(page->findChild<QGroupBox*>("deviceInformationGroup")->title(),
+                 Language::instance().translate("DEVICEINFORMATION"));
+        QCOMPARE(shownValues()->dataLabels[0]->text(), Language::instance().translate("Hs"));
+        QCOMPARE(shownParams()->paramLabels[0]->text(), Language::instance().translate("ReferenceConditions"));
         QCOMPARE(valueLabel("Hs")->text(), QString("39.877"));
         page->updateLoginInfo("Level 3");
-        QCOMPARE(page->loginInfoLabel->text(), QString("Level 3"));
+        QCOMPARE(page->findChild<QLabel*>("loginInfoLabel")->text(), QString("Level 3"));
     }
 };
 
