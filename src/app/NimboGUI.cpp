@@ -158,11 +158,11 @@ void NimboGUI::buildPages()
     liveSession_ = std::make_unique<LiveSession>(
         client, LiveSessionTiming{durations_.polling, durations_.identityStartDelay, durations_.identityCheckPeriod});
     connect(liveSession_.get(), &LiveSession::logoutRequested, this, &NimboGUI::logoutFor);
-    menu_ = new Menu(client, *connectionFrame);
+    menu_ = new Menu(client, *connectionFrame, *liveSession_);
     outputNumerical_ = new OutputNumerical(client, *liveSession_);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical_, &OutputNumerical::updateLoginInfo);
     inputPage_ = new InputPage(client, *connectionFrame, *liveSession_);
-    validation_ = new Validation(client, *connectionFrame, nullptr, durations_.validation);
+    validation_ = new Validation(client, *connectionFrame, *liveSession_, nullptr, durations_.validation);
     connect(validation_, &Validation::validationSignal, this, &NimboGUI::activate_tabs);
     infopage_ = new InfoPage(client, *connectionFrame);
 

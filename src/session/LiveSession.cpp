@@ -3,6 +3,7 @@
 #include "CheckID.h"
 #include "Client.h"
 #include "Language.h"
+#include "ProgressThread.h"
 #include "dataDownloader.h"
 #include "dataProvider.h"
 
@@ -63,6 +64,21 @@ void LiveSession::stop()
 void LiveSession::stopMeasurements() { measurementProvider_->stop(); }
 
 void LiveSession::stopInputs() { inputsProvider_->finish(); }
+
+void LiveSession::startProgress(Procedure procedure, int totalSec, std::chrono::milliseconds period)
+{
+    std::unique_ptr<ProgressThread>& count = progress_[size_t(procedure)];
+    count.reset();
+    count = std::make_unique<ProgressThread>(totalSec, nullptr, period);
+    connect(
+        count.get(), &ProgressThread::_signal, this,
+        [this, procedure](int percent) { emit progressed(procedure, percent); }, Qt::QueuedConnection);
+    count->start();
+}
+
+void LiveSession::stopProgress(Procedure procedure) { progress_[size_t(procedure)].reset(); }
+
+const ProgressThread* LiveSession::progress(Procedure procedure) const { return progress_[size_t(procedure)].get(); }
 
 void LiveSession::watchIdentity(bool watch)
 {

@@ -7,11 +7,13 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <mutex>
 
 class CheckID;
+class ProgressThread;
 class Client;
 class dataDownloader;
 
@@ -23,14 +25,18 @@ struct LiveSessionTiming {
 };
 
 // The live session with one sensor: the downloader that polls it, the providers that hand the
-// measurement and the input read-back on once a second, and the identity watch with its rule. The
-// pages only show what it emits; the owner routes its one logout request to the connection panel.
-// Runs from start() until stop(), logged in or not: the threads sleep while nothing is connected.
+// measurement and the input read-back on once a second, the identity watch with its rule, and the
+// counts of the procedures' durations. The pages only show what it emits and call its operations;
+// the owner routes its one logout request to the connection panel. The polling runs from start()
+// until stop(), logged in or not: the threads sleep while nothing is connected.
 class LiveSession : public QObject {
     Q_OBJECT
 public:
     enum class LogoutReason { StaleData, AnotherDevice, LostLink };
     Q_ENUM(LogoutReason)
+    // The procedures whose duration the session counts off in whole percent.
+    enum class Procedure { Boost, Validation };
+    Q_ENUM(Procedure)
 
     explicit LiveSession(Client& client, LiveSessionTiming timing = {}, QObject* parent = nullptr);
     // stop().
@@ -40,7 +46,8 @@ public:
     void start();
     // Clears the three polling threads' running flags, then joins them; nothing polls afterwards.
     void stopPolling();
-    // stopPolling(), and ends the identity watch even in the middle of a wait.
+    // stopPolling(), and ends the identity watch even in the middle of a wait. The procedures'
+    // counts end with the session.
     void stop();
     // The measurement hand-over only, without waiting for it (the output page closing).
     void stopMeasurements();
@@ -52,6 +59,14 @@ public:
     // False while the snapshots show that another device may answer; read by the identity watch
     // from its own thread.
     bool sameDevice() const;
+
+    // Counts `procedure` off over `totalSec` periods (ProgressThread), each percent emitted with
+    // progressed(); a count of it still running is ended first. Counts still queued arrive.
+    void startProgress(Procedure procedure, int totalSec, std::chrono::milliseconds period);
+    // Ends `procedure`'s count and joins it.
+    void stopProgress(Procedure procedure);
+    // The running or last count of `procedure`, if any.
+    const ProgressThread* progress(Procedure procedure) const;
 
     // The text a logout for `reason` shows. A lost link names the link in use, not the type chosen
     // in the panel since.
@@ -70,6 +85,7 @@ public:
 signals:
     void measurementProvided(const MeasurementSnapshot& data);
     void inputsProvided(const InputsReadBack& inputs);
+    void progressed(LiveSession::Procedure procedure, int percent);
     // The session cannot go on; the owner ends the login with reasonText(reason).
     void logoutRequested(LiveSession::LogoutReason reason);
 
@@ -81,6 +97,7 @@ private:
     std::unique_ptr<dataProvider> measurementProvider_;
     std::unique_ptr<InputsProvider> inputsProvider_;
     std::unique_ptr<CheckID> identityWatch_;
+    std::array<std::unique_ptr<ProgressThread>, 2> progress_;  // by Procedure
 
     IdentityRule identity_;               // GUI thread only
     mutable std::mutex sameDeviceMutex_;  // sameDevice_; no other lock is taken while it is held
