@@ -4,10 +4,8 @@
 // them fail for nothing.
 // Usage: bench_output_responsiveness [RUNS]
 #include "Client.h"
-#include "Defines.h"
 #include "Language.h"
 #include "LiveSession.h"
-#include "NumericalData.h"
 #include "OutputNumerical.h"
 #include "Simulator.h"
 
@@ -40,7 +38,7 @@ int main(int argc, char** argv)
         auto session = std::make_unique<LiveSession>(client);
         auto page = std::make_unique<OutputNumerical>(client, *session);
         session->start();
-        QLabel* hs = page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf("Hs")];
+        QLabel* hs = page->findChild<QLabel*>("value_Hs");
         client.end_session();
         QElapsedTimer timer;
         timer.start();
