@@ -13,8 +13,8 @@
 #include <mutex>
 
 class CheckID;
-class ProgressThread;
 class Client;
+class ProgressThread;
 class dataDownloader;
 
 // The rhythm of a live session; tests shorten it, the tool keeps these.
@@ -93,13 +93,13 @@ private:
     void setSameDevice(bool sameDevice);
 
     Client& client_;
+    IdentityRule identity_;               // GUI thread only
+    mutable std::mutex sameDeviceMutex_;  // sameDevice_; no other lock is taken while it is held
+    bool sameDevice_ = true;
+    // The threads last, so they are joined before the state they read goes.
     std::unique_ptr<dataDownloader> downloader_;
     std::unique_ptr<dataProvider> measurementProvider_;
     std::unique_ptr<InputsProvider> inputsProvider_;
     std::unique_ptr<CheckID> identityWatch_;
     std::array<std::unique_ptr<ProgressThread>, 2> progress_;  // by Procedure
-
-    IdentityRule identity_;               // GUI thread only
-    mutable std::mutex sameDeviceMutex_;  // sameDevice_; no other lock is taken while it is held
-    bool sameDevice_ = true;
 };
