@@ -10,12 +10,11 @@
 #include "ConnectionFrame.h"
 #include "Defines.h"
 #include "Language.h"
+#include "LiveSession.h"
 #include "NimboGUI.h"
-#include "NumericalData.h"
 #include "OutputNumerical.h"
 
 #include <QChartView>
-#include <QLineSeries>
 
 #include <QApplication>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 namespace {
 void mark(const char* phase)
@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     window.show();
     window.tabs->setTabEnabled(2, true);
     window.tabs->setCurrentIndex(2);
+    bool live = false;  // the first snapshot was shown
 
     QTimer::singleShot(3000, [&] {
         mark("idle");
@@ -63,28 +64,26 @@ int main(int argc, char** argv)
                 app.exit(1);
                 return;
             }
-            // Measure from the first shown values on.
-            auto* waitForValues = new QTimer(&app);
-            QObject::connect(waitForValues, &QTimer::timeout, [&, waitForValues] {
-                if (window.outputNumerical()->numericalDataLabels->valuesLabels[0]->text() == "0")
-                    return;
-                waitForValues->stop();
-                // An hour of points, so each snapshot from here on drops one and adds one.
-                OutputNumerical& page = *window.outputNumerical();
-                const double shown = page.numericalDataLabels->valuesLabels[0]->text().toDouble();
-                while (page.series.size() <= page.maxNbValues)
-                    page.series.append(shown);
-                page.curve->replace(page.series.points());
-                const QSize plot = page.plotView->size();
-                std::fprintf(stderr, "plot %d %d\n", plot.width(), plot.height());
-                mark("live");
-                QTimer::singleShot(phaseMs, [&] {
-                    mark("done");
-                    // Stay a moment, so the script reads the final CPU time of a running process.
-                    QTimer::singleShot(3000, &window, &QWidget::close);
-                });
-            });
-            waitForValues->start(50);
+            // Measure from the first snapshot shown on.
+            QObject::connect(
+                window.liveSession(), &LiveSession::measurementProvided, &app,
+                [&](const MeasurementSnapshot& data) {
+                    if (std::exchange(live, true))
+                        return;
+                    // An hour of points, so each snapshot from here on drops one and adds one.
+                    OutputNumerical& page = *window.outputNumerical();
+                    for (int i = 0; i < OutputNumerical::maxNbValues; ++i)
+                        page.setData(data.DataDict, data.ParamDict);
+                    const QSize plot = page.findChild<QChartView*>("plotView")->size();
+                    std::fprintf(stderr, "plot %d %d\n", plot.width(), plot.height());
+                    mark("live");
+                    QTimer::singleShot(phaseMs, [&] {
+                        mark("done");
+                        // Stay a moment, so the script reads the final CPU time of a running process.
+                        QTimer::singleShot(3000, &window, &QWidget::close);
+                    });
+                },
+                Qt::QueuedConnection);
         });
     });
     return app.exec();

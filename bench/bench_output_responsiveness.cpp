@@ -1,13 +1,11 @@
-// How soon the output page shows a value after the link opens, and how long closing it takes, at
-// the tool's own one-second rhythm against the simulator on loopback. Targets: the first value
+// How soon the output page shows a value after the link opens, and how long ending its live session
+// takes, at the tool's own one-second rhythm against the simulator on loopback. Targets: the first value
 // within 2.2 s, the page gone within 1.5 s. Tests do not assert these: a loaded machine would make
 // them fail for nothing.
 // Usage: bench_output_responsiveness [RUNS]
 #include "Client.h"
-#include "ConnectionFrame.h"
-#include "Defines.h"
 #include "Language.h"
-#include "NumericalData.h"
+#include "LiveSession.h"
 #include "OutputNumerical.h"
 #include "Simulator.h"
 
@@ -35,11 +33,12 @@ int main(int argc, char** argv)
         return 1;
     }
     Client client;
-    ConnectionFrame frame(client);
     std::vector<double> firstValue, close;
     for (int run = 0; run < runs; ++run) {
-        auto page = std::make_unique<OutputNumerical>(client, frame);
-        QLabel* hs = page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf("Hs")];
+        auto session = std::make_unique<LiveSession>(client);
+        auto page = std::make_unique<OutputNumerical>(client, *session);
+        session->start();
+        QLabel* hs = page->findChild<QLabel*>("value_Hs");
         client.end_session();
         QElapsedTimer timer;
         timer.start();
@@ -49,6 +48,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         firstValue.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
+        session.reset();
         page.reset();
         close.push_back(timer.nsecsElapsed() / 1e6);
     }
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     };
     std::printf("first value after connect: median %.0f ms, worst %.0f ms (target <= 2200 ms)\n", median(firstValue),
                 worst(firstValue));
-    std::printf("page closed (threads joined): median %.1f ms, worst %.1f ms (target <= 1500 ms)\n", median(close),
+    std::printf("session ended (threads joined): median %.1f ms, worst %.1f ms (target <= 1500 ms)\n", median(close),
                 worst(close));
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "NimboGUI.h"
 
 #include "AnalogCalib.h"
-#include "CheckID.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "ControlStyles.h"
@@ -10,7 +9,6 @@
 #include "InfoPage.h"
 #include "InputPage.h"
 #include "Language.h"
-#include "LineLabel.h"
 #include "LoginPage.h"
 #include "Logos.h"
 #include "Menu.h"
@@ -25,7 +23,6 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -158,11 +155,14 @@ void NimboGUI::buildPages()
 {
     if (menu_)
         return;
-    menu_ = new Menu(client, *connectionFrame);
-    outputNumerical_ = new OutputNumerical(client, *connectionFrame, nullptr, durations_.polling);
+    liveSession_ = std::make_unique<LiveSession>(
+        client, LiveSessionTiming{durations_.polling, durations_.identityStartDelay, durations_.identityCheckPeriod});
+    connect(liveSession_.get(), &LiveSession::logoutRequested, this, &NimboGUI::logoutFor);
+    menu_ = new Menu(client, *connectionFrame, *liveSession_);
+    outputNumerical_ = new OutputNumerical(client, *liveSession_);
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical_, &OutputNumerical::updateLoginInfo);
-    inputPage_ = new InputPage(client, *connectionFrame, nullptr, durations_.polling);
-    validation_ = new Validation(client, *connectionFrame, nullptr, durations_.validation);
+    inputPage_ = new InputPage(client, *connectionFrame, *liveSession_);
+    validation_ = new Validation(client, *connectionFrame, *liveSession_, nullptr, durations_.validation);
     connect(validation_, &Validation::validationSignal, this, &NimboGUI::activate_tabs);
     infopage_ = new InfoPage(client, *connectionFrame);
 
@@ -184,8 +184,8 @@ void NimboGUI::buildPages()
     redirector_ = std::make_unique<TextRedirecor>(menu_->debugOutput, onMainThread_);
     redirector_->install();
 
-    check_ID_ = new CheckID(*outputNumerical_, this, durations_.identityStartDelay, durations_.identityCheckPeriod);
-    connect(check_ID_, &CheckID::my_signal, this, &NimboGUI::checking_ID, Qt::QueuedConnection);
+    // The main loop runs from here on, logged in or not.
+    liveSession_->start();
 }
 
 Menu* NimboGUI::menu()
@@ -218,10 +218,10 @@ InfoPage* NimboGUI::infopage()
     return infopage_;
 }
 
-CheckID* NimboGUI::check_ID()
+LiveSession* NimboGUI::liveSession()
 {
     buildPages();
-    return check_ID_;
+    return liveSession_.get();
 }
 
 bool NimboGUI::event(QEvent* event)
@@ -254,14 +254,8 @@ void NimboGUI::requestStoredPasswords()
 NimboGUI::~NimboGUI()
 {
     // No thread may outlive the objects it touches.
-    if (outputNumerical_)
-        outputNumerical_->stop_threads();
-    if (inputPage_)
-        inputPage_->stop_threads();
-    if (check_ID_) {
-        check_ID_->shutdown();
-        check_ID_->wait();
-    }
+    if (liveSession_)
+        liveSession_->stop();
     // Before the link goes: the device must not keep outputting its validation values.
     if (validation_)
         validation_->stop_for_close();
@@ -275,9 +269,8 @@ NimboGUI::~NimboGUI()
         connectionFrame->logout();
     if (redirector_)
         redirector_->uninstall();
-    // The pages, the panel and the identity watch hold the client, which goes with the members,
-    // before QWidget's destructor would delete them.
-    delete check_ID_;
+    // The pages and the panel hold the client and the session, which go with the members, before
+    // QWidget's destructor would delete them.
     delete takeCentralWidget();
 }
 
@@ -382,16 +375,23 @@ void NimboGUI::activate_tabs(bool activate) { tabs->setTabEnabled(settingsTab, a
 void NimboGUI::start_check_signal(bool start)
 {
     if (start)
-        check_ID()->startWatch();
-    else if (check_ID_)
-        check_ID_->stopWatch();
+        liveSession()->watchIdentity(true);
+    else if (liveSession_)
+        liveSession_->watchIdentity(false);
 }
 
 void NimboGUI::checking_ID(bool sameDevice)
 {
-    if (sameDevice || !connectionFrame->login_OK)
+    if (!sameDevice)
+        logoutFor(LiveSession::LogoutReason::AnotherDevice);
+}
+
+void NimboGUI::logoutFor(LiveSession::LogoutReason reason)
+{
+    // The identity watch may report after the login it watched has ended.
+    if (reason == LiveSession::LogoutReason::AnotherDevice && !connectionFrame->login_OK)
         return;
-    connectionFrame->logout(langua.translate("ErrWrongNimbo"));
+    connectionFrame->logout(liveSession()->reasonText(reason));
 }
 
 void NimboGUI::rememberPasswords(const CredentialStore::Passwords& stored)
@@ -402,13 +402,7 @@ void NimboGUI::rememberPasswords(const CredentialStore::Passwords& stored)
     if (gui.isEmpty() && level0.isEmpty())
         client.set_raw_passwords(stored.gui, stored.level0);
     // What the user typed meanwhile, or a login under way, keeps its passwords.
-    QLineEdit* guiBox = connectionFrame->GUIPasswordBox->lineEdit;
-    QLineEdit* levelBox = connectionFrame->levelPasswordBox->lineEdit;
-    if (guiBox->isModified() || levelBox->isModified() || !guiBox->text().isEmpty() || !levelBox->text().isEmpty()
-        || connectionFrame->login_OK || connectionFrame->session().attemptRunning())
-        return;
-    guiBox->setText(stored.gui.trimmed());
-    levelBox->setText(stored.level0.trimmed());
+    connectionFrame->offerRememberedPasswords(stored.gui, stored.level0);
 }
 
 void NimboGUI::saveSettings()
@@ -447,9 +441,7 @@ void NimboGUI::closeEvent(QCloseEvent* event)
     // Ends the login while the link is still open, so no password stays in the device.
     connectionFrame->logout();
     // The polling ends with the window: nothing may touch the bus once the close has begun.
-    if (outputNumerical_)
-        outputNumerical_->stop_threads();
-    if (inputPage_)
-        inputPage_->stop_threads();
+    if (liveSession_)
+        liveSession_->stopPolling();
     event->accept();
 }

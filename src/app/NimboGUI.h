@@ -1,5 +1,6 @@
 #pragma once
 #include "CredentialStore.h"
+#include "LiveSession.h"
 #include "LoginSession.h"
 #include "PollingThread.h"
 #include "Validation.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class CheckID;
 class Client;
 class ConnectionFrame;
 class InMain;
@@ -41,8 +41,9 @@ struct SessionDurations {
     ValidationTiming validation;
 };
 
-// The main window: owns the client, the connection panel, the six tab pages, the console
-// redirection and the identity watch; restores and saves what the user set last time.
+// The main window: owns the client, the connection panel, the live session, the six tab pages and
+// the console redirection; routes the session's logout request to the panel; restores and saves
+// what the user set last time.
 //
 // Start-up shows the login page alone: the five pages behind tabs that stay disabled until a login
 // are built right after the first paint (together they cost more than the rest of the start).
@@ -69,6 +70,7 @@ public:
     void accept(int level, bool logged_in);
     void start_check_signal(bool start);
     void activate_tabs(bool activate);
+    // The identity watch's report: another device ends the login.
     void checking_ID(bool sameDevice);
 
     // The page shown on tab `index`, inside that tab's scroll area.
@@ -81,7 +83,7 @@ public:
     InputPage* inputPage();
     Validation* validation();
     InfoPage* infopage();
-    CheckID* check_ID();
+    LiveSession* liveSession();
 
     Language& langua;
     const Logos& logos;
@@ -106,9 +108,11 @@ private:
     void restoreLink();
     void restoreGeometry();
     void buildTabs();
-    // The pages behind the disabled tabs, their sibling references, the console redirection and
-    // the identity watch; does nothing once they exist.
+    // The live session, the pages behind the disabled tabs, their sibling references and the
+    // console redirection; does nothing once they exist.
     void buildPages();
+    // The one way a live session ends a login.
+    void logoutFor(LiveSession::LogoutReason reason);
     // Once, right after the first paint (or the first event-loop turn of a window not shown): the
     // window icon, the pages and the credential store's read.
     void afterFirstPaint();
@@ -120,13 +124,13 @@ private:
 
     int distributor_;
     SessionDurations durations_;
+    std::unique_ptr<LiveSession> liveSession_;
     Menu* menu_ = nullptr;
     OutputNumerical* outputNumerical_ = nullptr;
     InputPage* inputPage_ = nullptr;
     Validation* validation_ = nullptr;
     InfoPage* infopage_ = nullptr;
     InMain* onMainThread_ = nullptr;
-    CheckID* check_ID_ = nullptr;
     std::unique_ptr<CredentialStore> credentials_;
     std::optional<CredentialStore::Passwords> stored_;  // what the store held, once it answered
     bool startFinished_ = false;                        // afterFirstPaint has run

@@ -7,7 +7,7 @@
 #include "Defines.h"
 #include "GroupStyles.h"
 #include "Language.h"
-#include "ProgressThread.h"
+#include "LiveSession.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,17 +19,24 @@ namespace {
 QString translated(const char* keyword) { return Language::instance().translate(QString::fromLatin1(keyword)); }
 }  // namespace
 
-Boosting::Boosting(Client& client, QWidget* parent, std::chrono::milliseconds progressPeriod)
-    : QWidget(parent), client_(client), progressPeriod_(progressPeriod)
+Boosting::Boosting(Client& client, LiveSession& session, QWidget* parent, std::chrono::milliseconds progressPeriod)
+    : QWidget(parent), client_(client), session_(session), progressPeriod_(progressPeriod)
 {
     setObjectName("boostPanel");
     geometry();
     control();
     appearance();
+    connect(&session_, &LiveSession::progressed, this, [this](LiveSession::Procedure procedure, int percent) {
+        if (procedure == LiveSession::Procedure::Boost)
+            signal_accept(percent);
+    });
 }
 
-// Joined before the widgets go; a count still queued for this panel is dropped with it.
-Boosting::~Boosting() { progress_.reset(); }
+// A count still queued for this panel is dropped with it; the session, which may be gone already
+// when the window closes, ends the count itself.
+Boosting::~Boosting() = default;
+
+const ProgressThread* Boosting::progress() const { return session_.progress(LiveSession::Procedure::Boost); }
 
 void Boosting::geometry()
 {
@@ -98,10 +105,7 @@ void Boosting::on_boostButton_clicked()
     startedHere_ = result == CommandResult::Sent;
     if (startedHere_)
         custom_print(translated("InfoBoostStarted"));
-    progress_.reset();
-    progress_ = std::make_unique<ProgressThread>(int(Client::boost_duration.count()), nullptr, progressPeriod_);
-    connect(progress_.get(), &ProgressThread::_signal, this, &Boosting::signal_accept, Qt::QueuedConnection);
-    progress_->start();
+    session_.startProgress(LiveSession::Procedure::Boost, int(Client::boost_duration.count()), progressPeriod_);
 }
 
 void Boosting::signal_accept(int percent)

@@ -1,27 +1,28 @@
 #pragma once
 #include <QWidget>
 #include <chrono>
-#include <memory>
 
 class Client;
+class LiveSession;
 class ProgressThread;
 class QGroupBox;
 class QProgressBar;
 class QPushButton;
 
-// The boost panel: starts the sensor's five-minute boost and shows its progress. The button's label
-// follows the sensor's own report of the boost, which the client sends once a second.
+// The boost panel: starts the sensor's five-minute boost and shows its progress, which the live
+// session counts off. The button's label follows the sensor's own report of the boost, which the
+// client sends once a second.
 class Boosting : public QWidget {
     Q_OBJECT
 public:
     // `progressPeriod` is one second in the tool; tests shorten it.
-    explicit Boosting(Client& client, QWidget* parent = nullptr,
-                      std::chrono::milliseconds progressPeriod = std::chrono::seconds(1));
+    Boosting(Client& client, LiveSession& session, QWidget* parent = nullptr,
+             std::chrono::milliseconds progressPeriod = std::chrono::seconds(1));
     ~Boosting() override;
 
     void update_text();
     // The running or last progress count, if any.
-    ProgressThread* progress() const { return progress_.get(); }
+    const ProgressThread* progress() const;
 
     QGroupBox* group = nullptr;
     QProgressBar* pbar = nullptr;
@@ -38,7 +39,7 @@ private:
     void setReady();
 
     Client& client_;
+    LiveSession& session_;
     const std::chrono::milliseconds progressPeriod_;
-    std::unique_ptr<ProgressThread> progress_;
     bool startedHere_ = false;  // the count follows a boost this panel started, not one found running
 };

@@ -10,6 +10,7 @@
 #include "GroupStyles.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LiveSession.h"
 #include "NumberText.h"
 #include "PlaceholderText.h"
 #include "sleep_x_msec.h"
@@ -36,20 +37,19 @@ bool sendable(const QString& text)
 
 }  // namespace
 
-InputPage::InputPage(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent, PollingTiming timing,
+InputPage::InputPage(Client& client_, ConnectionFrame& connectionFrame_, LiveSession& session_, QWidget* parent,
                      std::chrono::milliseconds buttonLock)
-    : QWidget(parent), client(client_), connectionFrame(connectionFrame_), langua(Language::instance()),
-      provider(std::make_unique<InputsProvider>(client_, nullptr, timing)), buttonLock_(buttonLock)
+    : QWidget(parent), client(client_), connectionFrame(connectionFrame_), session(session_),
+      langua(Language::instance()), buttonLock_(buttonLock)
 {
     setObjectName("inputPage");
     geometry();
     control();
     appearance();
     update_text();
-    provider->start();
 }
 
-InputPage::~InputPage() { stop_threads(); }
+InputPage::~InputPage() = default;
 
 void InputPage::geometry()
 {
@@ -72,8 +72,7 @@ void InputPage::geometry()
 void InputPage::control()
 {
     connect(applyButton, &QPushButton::clicked, this, &InputPage::on_applyButton_clicked);
-    connect(provider.get(), &InputsProvider::data_provided, this, &InputPage::update_inputs_fields,
-            Qt::QueuedConnection);
+    connect(&session, &LiveSession::inputsProvided, this, &InputPage::update_inputs_fields);
 }
 
 void InputPage::appearance()
@@ -106,8 +105,6 @@ void InputPage::update_text()
     extH2Den->label->setText(langua.translate("SetExtH2Den"));
     applyButton->setText(langua.translate("Apply"));
 }
-
-void InputPage::stop_threads() { provider->finish(); }
 
 void InputPage::on_applyButton_clicked()
 {
@@ -153,7 +150,7 @@ void InputPage::update_inputs_fields(const InputsReadBack& inputs)
 
 void InputPage::closeEvent(QCloseEvent* event)
 {
-    stop_threads();
+    session.stopInputs();
     client.disconnect();
     event->accept();
 }

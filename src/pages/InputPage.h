@@ -3,11 +3,11 @@
 
 #include <QWidget>
 #include <chrono>
-#include <memory>
 
 class Client;
 class ConnectionFrame;
 class Language;
+class LiveSession;
 class LineLabel;
 class QGroupBox;
 class QLabel;
@@ -20,13 +20,11 @@ class QPushButton;
 class InputPage : public QWidget {
     Q_OBJECT
 public:
-    InputPage(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr, PollingTiming timing = {},
+    InputPage(Client& client, ConnectionFrame& connectionFrame, LiveSession& session, QWidget* parent = nullptr,
               std::chrono::milliseconds buttonLock = std::chrono::milliseconds(3000));
     ~InputPage() override;
 
     void update_text();
-    // Clears the provider's running flag and joins it; nothing reads the client afterwards.
-    void stop_threads();
 
     // GUI thread slots.
     void on_applyButton_clicked();
@@ -34,8 +32,8 @@ public:
 
     Client& client;
     ConnectionFrame& connectionFrame;
+    LiveSession& session;
     Language& langua;
-    std::unique_ptr<InputsProvider> provider;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

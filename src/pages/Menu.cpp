@@ -23,7 +23,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-Menu::Menu(Client& client, ConnectionFrame& connectionFrame, QWidget* parent) : QWidget(parent), client_(client)
+Menu::Menu(Client& client, ConnectionFrame& connectionFrame, LiveSession& session, QWidget* parent)
+    : QWidget(parent), client_(client)
 {
     setObjectName("settingsPage");
     loginInfoLabel = new QLabel(Language::instance().translate("InfoNotLogin"), this);
@@ -34,7 +35,7 @@ Menu::Menu(Client& client, ConnectionFrame& connectionFrame, QWidget* parent) : 
     auto* devicePictureLabel = new QLabel(this);
     devicePictureLabel->setPixmap(RenderedImage::pixmap(logos.device_picture));
     logging = new Logging(client, this);
-    boostButton = new Boosting(client, this);
+    boostButton = new Boosting(client, session, this);
     boostButton->setFont(QFont(Defines::font));
     setupFrame = new SetupFrame(client, connectionFrame, this);
     debugOutput = new QTextEdit(this);

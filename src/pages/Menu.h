@@ -6,6 +6,7 @@ class Boosting;
 class Client;
 class ConnectionFrame;
 class DebugWindow;
+class LiveSession;
 class Logging;
 class QLabel;
 class QTextEdit;
@@ -17,7 +18,7 @@ class SetupFrame;
 class Menu : public QWidget {
     Q_OBJECT
 public:
-    Menu(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr);
+    Menu(Client& client, ConnectionFrame& connectionFrame, LiveSession& session, QWidget* parent = nullptr);
 
     // The sibling pages this page closes when it closes.
     void set_windows_instances(QWidget* outputNumerical, QWidget* loginpage, QWidget* validation, QWidget* infopage);

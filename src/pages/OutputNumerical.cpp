@@ -4,20 +4,18 @@
 
 #include "ButtonStyles.h"
 #include "Client.h"
-#include "ConnectionFrame.h"
 #include "CustomPrint.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
 #include "GroupStyles.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LiveSession.h"
 #include "Logos.h"
 #include "NumberText.h"
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "PlaceholderText.h"
-#include "dataDownloader.h"
-#include "dataProvider.h"
 #include "sleep_x_msec.h"
 
 #include <QChart>
@@ -92,11 +90,10 @@ QString limitText(double value, bool fromTable)
 
 }  // namespace
 
-OutputNumerical::OutputNumerical(Client& client_, ConnectionFrame& connectionFrame_, QWidget* parent,
-                                 PollingTiming timing)
-    : QWidget(parent), client(client_), connectionFrame(connectionFrame_), langua(Language::instance()),
-      logos(Logos::instance()), provider(std::make_unique<dataProvider>(client_, nullptr, timing)),
-      downloader(std::make_unique<dataDownloader>(client_, nullptr, timing))
+OutputNumerical::OutputNumerical(Client& client_, LiveSession& session_, QWidget* parent,
+                                 std::chrono::milliseconds buttonLock)
+    : QWidget(parent), client(client_), session(session_), langua(Language::instance()), logos(Logos::instance()),
+      buttonLock_(buttonLock)
 {
     setObjectName("outputPage");
     geometry();
@@ -104,12 +101,9 @@ OutputNumerical::OutputNumerical(Client& client_, ConnectionFrame& connectionFra
     appearance();
     translate_texts();
     read_analog_min_max_csv();
-    // Snapshots reach the page only through the event loop, so the identity fields are ready by then.
-    provider->start();
-    downloader->start();
 }
 
-OutputNumerical::~OutputNumerical() { stop_threads(); }
+OutputNumerical::~OutputNumerical() = default;
 
 void OutputNumerical::geometry()
 {
@@ -170,11 +164,7 @@ void OutputNumerical::geometry()
 
 void OutputNumerical::control()
 {
-    connect(provider.get(), &dataProvider::data_provided, this, &OutputNumerical::updateGraph, Qt::QueuedConnection);
-    connect(downloader.get(), &dataDownloader::USB_signal, this, &OutputNumerical::perform_logout,
-            Qt::QueuedConnection);
-    connect(downloader.get(), &dataDownloader::stale_data_signal, this, &OutputNumerical::perform_logout_stale_data,
-            Qt::QueuedConnection);
+    connect(&session, &LiveSession::measurementProvided, this, &OutputNumerical::updateGraph);
     connect(outputDropDown->dropDown, &QComboBox::currentIndexChanged, this, &OutputNumerical::outputSelectionChange);
     connect(applyButton, &QPushButton::clicked, this, &OutputNumerical::on_MinMaxButton_clicked);
     connect(restoreButton, &QPushButton::clicked, this, &OutputNumerical::on_RestoreButton_clicked);
@@ -290,62 +280,10 @@ void OutputNumerical::fill_value_list()
     outputSelectionChange();
 }
 
-void OutputNumerical::stop_threads()
-{
-    // Both flags first, so the two threads wind down in parallel.
-    provider->stop();
-    downloader->stop();
-    provider->wait();
-    downloader->wait();
-}
-
-void OutputNumerical::set_password_OK_for_Zel_ID(bool setting)
-{
-    std::lock_guard<std::mutex> guard(lock_CheckID);
-    password_OK_for_Zel_ID = setting;
-}
-
-bool OutputNumerical::get_password_OK_for_Zel_ID() const
-{
-    std::lock_guard<std::mutex> guard(lock_CheckID);
-    return password_OK_for_Zel_ID;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Snapshots
 
-void OutputNumerical::updateGraph(const MeasurementSnapshot& data)
-{
-    setData(data.DataDict, data.ParamDict);
-    apply_identity_rule(data.ParamDict);
-}
-
-void OutputNumerical::apply_identity_rule(const SnapshotMap& ParamDict)
-{
-    std::optional<QString> serial;
-    if (const SnapshotValue* value = ParamDict.find("QuillonNimboSerialNumber"))
-        serial = param_text(*value);
-    // A serial number that keeps changing means more than one device answers. A device that was
-    // replaced shows one change and then a steady new number: it still counts as a change while it
-    // differs from the last number seen twice in a row.
-    const bool differs =
-        serial != Nimbo_serial_number || (confirmed_serial_number.has_value() && serial != confirmed_serial_number);
-    bool sameDevice = true;
-    if (differs && check_password_counter > 2) {
-        sameDevice = false;
-        check_password_counter = 0;
-        confirmed_serial_number.reset();
-    } else if (differs) {
-        ++check_password_counter;
-    } else {
-        check_password_counter = 0;
-        confirmed_serial_number = serial;
-    }
-    Nimbo_serial_number = serial;
-    set_password_OK_for_Zel_ID(sameDevice);
-    // Data logging starts only once a device has been shown, and pauses while it is in doubt.
-    client.set_password_OK(sameDevice);
-}
+void OutputNumerical::updateGraph(const MeasurementSnapshot& data) { setData(data.DataDict, data.ParamDict); }
 
 QString OutputNumerical::value_text(int position, const SnapshotValue& value, int unitCode)
 {
@@ -451,6 +389,13 @@ AnalogMinMax::Range OutputNumerical::get_analog_min_max(const QString& key, cons
     return table_range(key, ParamDict).value_or(AnalogMinMax::fallback);
 }
 
+std::optional<AnalogMinMax::Range> OutputNumerical::plotRange() const
+{
+    if (!plotMinValue || !plotMaxValue)
+        return std::nullopt;
+    return AnalogMinMax::Range{*plotMinValue, *plotMaxValue};
+}
+
 std::optional<AnalogMinMax::Range> OutputNumerical::table_range(const QString& key, const SnapshotMap& ParamDict) const
 {
     const SnapshotValue* reference = ParamDict.find("ReferenceConditions");
@@ -537,7 +482,7 @@ bool OutputNumerical::isNumeric(const QString& text)
 
 void OutputNumerical::on_MinMaxButton_clicked()
 {
-    sleep_x_msec(applyButton, buttonLockMs, langua.translate("ApplyingValues"));
+    sleep_x_msec(applyButton, int(buttonLock_.count()), langua.translate("ApplyingValues"));
     const QString minText = minLineLabel->lineEdit->text();
     const QString maxText = maxLineLabel->lineEdit->text();
     if (!isNumeric(minText) || !isNumeric(maxText)) {
@@ -559,7 +504,7 @@ void OutputNumerical::on_MinMaxButton_clicked()
 
 void OutputNumerical::on_RestoreButton_clicked()
 {
-    sleep_x_msec(restoreButton, buttonLockMs, langua.translate("ApplyingValues"));
+    sleep_x_msec(restoreButton, int(buttonLock_.count()), langua.translate("ApplyingValues"));
     custom_print(langua.translate("InfoSettingDefaultMinMax"));
     // The next snapshot looks the default up again; the curve stays.
     plotMinValue.reset();
@@ -567,22 +512,13 @@ void OutputNumerical::on_RestoreButton_clicked()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Logout reactions and lifecycle
-
-void OutputNumerical::perform_logout()
-{
-    // The link that was lost, not the type chosen in the panel since.
-    const char* keyword = client.tcp_link() ? "ErrLostTCPPort" : "ErrLostCOMPort";
-    connectionFrame.logout(langua.translate(keyword));
-}
-
-void OutputNumerical::perform_logout_stale_data() { connectionFrame.logout(langua.translate("ErrStaleData")); }
+// Login state and lifecycle
 
 void OutputNumerical::updateLoginInfo(const QString& text) { loginInfoLabel->setText(text); }
 
 void OutputNumerical::closeEvent(QCloseEvent* event)
 {
-    provider->stop();
+    session.stopMeasurements();
     client.disconnect();
     for (const QPointer<QWidget>& page : {menu_, loginpage_, validation_, infopage_}) {
         if (page)

@@ -3,17 +3,14 @@
 #include "GraphSeries.h"
 #include "ImagePath.h"
 #include "MeasurementSnapshot.h"
-#include "PollingThread.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <memory>
-#include <mutex>
+#include <chrono>
 #include <optional>
 
 class Client;
-class ConnectionFrame;
 class DropDownLabel;
 class LineLabel;
 class QChart;
@@ -24,32 +21,23 @@ class QValueAxis;
 class Language;
 class Logos;
 class NumericalData;
+class LiveSession;
 class NumericalParam;
 class QGroupBox;
 class QLabel;
-class dataDownloader;
-class dataProvider;
 
 // The Output tab: the live values with their units, the device information and the graph of one
-// chosen value. It owns the two polling threads, so the main loop runs from start-up; it checks on
-// every snapshot that the same device is still answering and ends the login when the link is lost
-// or the data stay stale.
+// chosen value, as the live session hands them over.
 class OutputNumerical : public QWidget {
     Q_OBJECT
 public:
-    OutputNumerical(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr,
-                    PollingTiming timing = {});
+    // `buttonLock`: how long Apply and Restore stay locked; tests shorten it.
+    OutputNumerical(Client& client, LiveSession& session, QWidget* parent = nullptr,
+                    std::chrono::milliseconds buttonLock = std::chrono::milliseconds(3000));
     ~OutputNumerical() override;
 
     void set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation, QWidget* infopage);
     void update_text();
-    // Clears both threads' running flags and joins them; nothing polls afterwards. Called before
-    // the client and the page go away.
-    void stop_threads();
-
-    // The identity flag, read by the identity watch from its own thread.
-    void set_password_OK_for_Zel_ID(bool setting);
-    bool get_password_OK_for_Zel_ID() const;
 
     // Text of a measured value at a position of Defines::outputValues, before the marker rules.
     static QString value_text(int position, const SnapshotValue& value, int unitCode);
@@ -59,8 +47,6 @@ public:
     // GUI thread slots.
     void updateGraph(const MeasurementSnapshot& data);
     void setData(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
-    void perform_logout();
-    void perform_logout_stale_data();
     void updateLoginInfo(const QString& text);
 
     // Graph controls.
@@ -76,13 +62,32 @@ public:
     bool read_analog_min_max_csv(const QString& path = ImagePath::file("AnalogMinMax.csv"));
     // Default range of a value key under the snapshot's reference condition and unit code.
     AnalogMinMax::Range get_analog_min_max(const QString& key, const SnapshotMap& ParamDict) const;
+    // The range the graph clamps to, the applied one or the one looked up for the first snapshot;
+    // none after a selection change or Restore until the next snapshot.
+    std::optional<AnalogMinMax::Range> plotRange() const;
+
+    // The points the graph keeps at most: an hour of snapshots.
+    static constexpr int maxNbValues = 3600;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void geometry();
+    void control();
+    void appearance();
+    void apply_markers(int position);
+    void translate_texts();
+    void fill_value_list();
+    std::optional<AnalogMinMax::Range> table_range(const QString& key, const SnapshotMap& ParamDict) const;
+    void graph_step(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
+    void set_y_range(double min, double max, double margin);
+    void describe_plot();
 
     Client& client;
-    ConnectionFrame& connectionFrame;
+    LiveSession& session;
     Language& langua;
     const Logos& logos;
-    std::unique_ptr<dataProvider> provider;
-    std::unique_ptr<dataDownloader> downloader;
 
     QLabel* companyLogoLabel = nullptr;
     QLabel* loginInfoLabel = nullptr;
@@ -105,38 +110,14 @@ public:
     QValueAxis* axisX = nullptr;
     QValueAxis* axisY = nullptr;
 
-    const int maxNbValues = 3600;
     const bool graph_limited_point = true;
     GraphSeries series{maxNbValues, graph_limited_point};  // the points drawn
     std::optional<double> plotMinValue;
     std::optional<double> plotMaxValue;
     AnalogMinMax analogMinMax;
-    // How long Apply and Restore stay locked; tests shorten it.
-    int buttonLockMs = 3000;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void geometry();
-    void control();
-    void appearance();
-    void apply_identity_rule(const SnapshotMap& ParamDict);
-    void apply_markers(int position);
-    void translate_texts();
-    void fill_value_list();
-    std::optional<AnalogMinMax::Range> table_range(const QString& key, const SnapshotMap& ParamDict) const;
-    void graph_step(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
-    void set_y_range(double min, double max, double margin);
-    void describe_plot();
-
-    mutable std::mutex lock_CheckID;  // password_OK_for_Zel_ID
-    bool password_OK_for_Zel_ID = true;
+    const std::chrono::milliseconds buttonLock_;
 
     // GUI thread only.
-    std::optional<QString> Nimbo_serial_number;      // of the previous snapshot
-    std::optional<QString> confirmed_serial_number;  // seen twice in a row, not since replaced
-    int check_password_counter = 0;
     int unit_code = 1;  // the last unit code a snapshot carried; the unit labels start with code 1
 
     QPointer<QWidget> menu_;

@@ -9,9 +9,9 @@
 #include "DropDownLabel.h"
 #include "GroupStyles.h"
 #include "Language.h"
+#include "LiveSession.h"
 #include "Logos.h"
 #include "PlaceholderText.h"
-#include "ProgressThread.h"
 #include "RenderedImage.h"
 #include "sleep_x_msec.h"
 
@@ -34,8 +34,9 @@ QString translated(const char* keyword) { return translated(QString::fromLatin1(
 
 }  // namespace
 
-Validation::Validation(Client& client, ConnectionFrame& connectionFrame, QWidget* parent, ValidationTiming timing)
-    : QWidget(parent), client_(client), timing_(timing),
+Validation::Validation(Client& client, ConnectionFrame& connectionFrame, LiveSession& session, QWidget* parent,
+                       ValidationTiming timing)
+    : QWidget(parent), client_(client), session_(session), timing_(timing),
       chooseFile_([](QWidget* parentWidget, const QString& caption, const QString& startPath) {
           return QFileDialog::getSaveFileName(parentWidget, caption, startPath, QStringLiteral("*.csv"));
       })
@@ -49,6 +50,10 @@ Validation::Validation(Client& client, ConnectionFrame& connectionFrame, QWidget
     update_text();
     loginInfoLabel_->setText(translated("InfoNotLogin"));
     connect(&connectionFrame, &ConnectionFrame::loginInfoSignal, this, &Validation::updateLoginInfo);
+    connect(&session_, &LiveSession::progressed, this, [this](LiveSession::Procedure procedure, int percent) {
+        if (procedure == LiveSession::Procedure::Validation)
+            signal_accept(percent);
+    });
     // Direct: the run must end before the logout goes on and closes the link.
     connect(&connectionFrame, &ConnectionFrame::sessionEnding, this, &Validation::end_for_logout, Qt::DirectConnection);
     // A run ended by a lost link could not switch the device's validation output off: the next
@@ -59,8 +64,9 @@ Validation::Validation(Client& client, ConnectionFrame& connectionFrame, QWidget
     });
 }
 
-// The count is joined before the widgets it reports to go.
-Validation::~Validation() { progressThread.reset(); }
+// A count still queued for this page is dropped with it; the session, which may be gone already
+// when the window closes, ends the count itself.
+Validation::~Validation() = default;
 
 void Validation::geometry()
 {
@@ -255,10 +261,7 @@ void Validation::on_startValidationButton_clicked()
     isValidationRunning = true;
     client_.set_log_file_name(validationFile);
 
-    progressThread.reset();
-    progressThread = std::make_unique<ProgressThread>(timing_.duration, nullptr, timing_.progressPeriod);
-    connect(progressThread.get(), &ProgressThread::_signal, this, &Validation::signal_accept, Qt::QueuedConnection);
-    progressThread->start();
+    session_.startProgress(LiveSession::Procedure::Validation, timing_.duration, timing_.progressPeriod);
     custom_print(PlaceholderText::fill(translated("InfoValidationStarted"), {validationFile}));
 }
 
@@ -290,7 +293,7 @@ void Validation::end_for_logout(const QString& reason)
     if (!isValidationRunning || reason.isEmpty())
         return;
     // No count of this run may reach the page once it has ended.
-    progressThread.reset();
+    session_.stopProgress(LiveSession::Procedure::Validation);
     end_run();
     progressBar_->setValue(0);
     show_ended(PlaceholderText::fill(translated("ValidationEndedEarly"), {validationFile}));
@@ -350,7 +353,7 @@ void Validation::stop_for_close()
 {
     if (!isValidationRunning)
         return;
-    progressThread.reset();
+    session_.stopProgress(LiveSession::Procedure::Validation);
     end_run();
 }
 

@@ -14,7 +14,7 @@
 class Client;
 class ConnectionFrame;
 class DropDownLabel;
-class ProgressThread;
+class LiveSession;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -37,7 +37,7 @@ struct ValidationTiming {
 class Validation : public QWidget {
     Q_OBJECT
 public:
-    Validation(Client& client, ConnectionFrame& connectionFrame, QWidget* parent = nullptr,
+    Validation(Client& client, ConnectionFrame& connectionFrame, LiveSession& session, QWidget* parent = nullptr,
                ValidationTiming timing = {});
     ~Validation() override;
 
@@ -93,6 +93,7 @@ private:
     void restore_logging();
 
     Client& client_;
+    LiveSession& session_;
     const ValidationTiming timing_;
     Logging::FileChooser chooseFile_;
     QPointer<QWidget> menu_, loginpage_, outputNumerical_, infopage_;
@@ -111,7 +112,6 @@ private:
     bool saved_log_format = true;
     int saved_granularity = 1;
     bool comma_period = true;
-    std::unique_ptr<ProgressThread> progressThread;
 
     QLabel* loginInfoLabel_ = nullptr;
     QLabel* logoLabel_ = nullptr;

@@ -406,6 +406,18 @@ void ConnectionFrame::restoreLinkFields(const LinkFields& fields)
     }
 }
 
+bool ConnectionFrame::offerRememberedPasswords(const QString& gui, const QString& level0)
+{
+    QLineEdit* guiBox = GUIPasswordBox->lineEdit;
+    QLineEdit* levelBox = levelPasswordBox->lineEdit;
+    if (guiBox->isModified() || levelBox->isModified() || !guiBox->text().isEmpty() || !levelBox->text().isEmpty()
+        || login_OK || session_.attemptRunning())
+        return false;
+    guiBox->setText(gui.trimmed());
+    levelBox->setText(level0.trimmed());
+    return true;
+}
+
 void ConnectionFrame::update_COM_ports(const ComPortList& ports)
 {
     // A device from the command line stays in the field while nobody chose another one.

@@ -50,6 +50,9 @@ public:
     LinkFields linkFields() const;
     // Fills in a remembered link; a value the panel would refuse is left out.
     void restoreLinkFields(const LinkFields& fields);
+    // Puts remembered passwords into the two boxes, trimmed, unless the user has typed in either
+    // or a login is under way or done: those keep the passwords they have. True when filled in.
+    bool offerRememberedPasswords(const QString& gui, const QString& level0);
 
     const LoginSession& session() const { return session_; }
 

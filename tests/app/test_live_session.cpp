@@ -156,7 +156,7 @@ private slots:
         QVERIFY(!client.get_is_logging());
         QVERIFY(!client.get_validation_running());
         QVERIFY(!ClientTestAccess::settings_refreshed(client));
-        QCOMPARE(window.outputNumerical()->loginInfoLabel->text(), text("ErrWrongNimbo"));
+        QCOMPARE(window.outputNumerical()->findChild<QLabel*>("loginInfoLabel")->text(), text("ErrWrongNimbo"));
         QVERIFY(window.connectionFrame->com_port_thread->watching());
 
         QSignalSpy settings(window.connectionFrame, &ConnectionFrame::settingsSignal);

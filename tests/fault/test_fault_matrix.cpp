@@ -406,7 +406,7 @@ private slots:
         client.set_log_size_limit(sizeLimit);
         ConnectionFrame& frame = *window.connectionFrame;
         login(window, *sim, serial);
-        TickLog ticks(window.outputNumerical()->provider.get());
+        TickLog ticks(&window.liveSession()->measurementProvider());
         // When the session ends, on the GUI thread: logging is off from then on.
         QDateTime sessionEnd;
         QObject endWatch;
@@ -542,7 +542,7 @@ private slots:
         Client& client = window.client;
         client.set_response_timeout(std::chrono::milliseconds(200));
         login(window, *sim, false);
-        TickLog ticks(window.outputNumerical()->provider.get());
+        TickLog ticks(&window.liveSession()->measurementProvider());
 
         const QDateTime beforeLogging = clickLoggingButtonAfterTick(window, ticks, stuck);
         QVERIFY(beforeLogging.isValid());
@@ -607,7 +607,7 @@ private slots:
         Client& client = window.client;
         client.set_response_timeout(std::chrono::milliseconds(200));
         login(window, *sim, false);
-        TickLog ticks(window.outputNumerical()->provider.get());
+        TickLog ticks(&window.liveSession()->measurementProvider());
 
         const QDateTime beforeLogging = clickLoggingButtonAfterTick(window, ticks, logPath);
         QVERIFY(beforeLogging.isValid());

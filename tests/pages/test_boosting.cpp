@@ -1,6 +1,7 @@
 #include "Boosting.h"
 #include "Client.h"
 #include "DeviceTestSupport.h"
+#include "LiveSession.h"
 #include "PlaceholderText.h"
 #include "ProgressThread.h"
 #include "dataDownloader.h"
@@ -59,6 +60,7 @@ class TestBoosting : public QObject {
     std::unique_ptr<Client> client;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<ConsoleCapture> console;
+    std::unique_ptr<LiveSession> session;  // counts the boost off; its polling is not started
     std::unique_ptr<Boosting> panel;
 
     Writes writes() const
@@ -94,11 +96,13 @@ private slots:
         std::string error;
         sim = startTestSimulator(options, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
-        panel = std::make_unique<Boosting>(*client, nullptr, milliseconds(1));
+        session = std::make_unique<LiveSession>(*client);
+        panel = std::make_unique<Boosting>(*client, *session, nullptr, milliseconds(1));
     }
     void cleanup()
     {
         panel.reset();
+        session.reset();
         client->end_session();
         sim.reset();
     }

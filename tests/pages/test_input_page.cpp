@@ -1,13 +1,13 @@
 // The input page against the in-process simulator: Apply checked in the simulator's write log, the
-// read-back shown from the simulator's input registers through a real downloader and the page's
-// own provider. The polling runs ten times a second here.
+// read-back shown from the simulator's input registers through a live session's downloader and
+// input provider. The polling runs ten times a second here.
 #include "ConnectionFrame.h"
 #include "DeviceTestSupport.h"
 #include "FormTestSupport.h"
 #include "InputPage.h"
 #include "LineLabel.h"
+#include "LiveSession.h"
 #include "PlaceholderText.h"
-#include "dataDownloader.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -21,7 +21,7 @@ namespace {
 
 QString text(const char* keyword) { return testsupport::tr(keyword); }
 
-const PollingTiming fast{std::chrono::milliseconds(100), 20};
+const LiveSessionTiming fast{{std::chrono::milliseconds(100), 20}};
 constexpr auto shortLock = std::chrono::milliseconds(50);
 
 }  // namespace
@@ -32,7 +32,7 @@ class TestInputPage : public QObject {
     Client client;
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<ConnectionFrame> connection;
-    std::unique_ptr<dataDownloader> downloader;
+    std::unique_ptr<LiveSession> session;
     std::unique_ptr<InputPage> page;
     std::unique_ptr<ConsoleCapture> console;
 
@@ -80,14 +80,14 @@ private slots:
         QVERIFY(sim->command("silent on"));
         // A silent device costs three reply time-outs per poll.
         client.set_response_timeout(std::chrono::milliseconds(30));
-        downloader = std::make_unique<dataDownloader>(client, nullptr, fast);
-        downloader->start();
+        session = std::make_unique<LiveSession>(client, fast);
+        session->start();
     }
 
     void init()
     {
         connectClient();
-        page = std::make_unique<InputPage>(client, *connection, nullptr, fast, shortLock);
+        page = std::make_unique<InputPage>(client, *connection, *session, nullptr, shortLock);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         sim->clearWriteLog();
@@ -102,7 +102,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        downloader.reset();
+        session.reset();
         client.end_session();
         client.set_response_timeout(std::nullopt);
     }
@@ -208,12 +208,13 @@ private slots:
         QVERIFY(writeList(*sim).isEmpty());
     }
 
-    // Closing the page ends its provider and the link.
+    // Closing the page ends the session's input provider and the link. Last: nothing reads the
+    // inputs back afterwards.
     void closeStopsTheProvider()
     {
-        QVERIFY(page->provider->isRunning());
+        QVERIFY(session->inputsProvider().isRunning());
         page->close();
-        QVERIFY(!page->provider->isRunning());
+        QVERIFY(!session->inputsProvider().isRunning());
         QVERIFY(!client.connected());
     }
 };

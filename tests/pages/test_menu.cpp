@@ -8,6 +8,7 @@
 #include "FormTestSupport.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LiveSession.h"
 #include "Logging.h"
 #include "Menu.h"
 #include "SetupFrame.h"
@@ -28,6 +29,7 @@ class TestMenu : public QObject {
     Language& language = Language::instance(1);
     Client client;
     std::unique_ptr<ConnectionFrame> connection;
+    std::unique_ptr<LiveSession> session;  // not started
     std::unique_ptr<Menu> menu;
 
     QString text(const char* keyword) const { return language.translate(keyword); }
@@ -37,11 +39,13 @@ private slots:
     void init()
     {
         connection = std::make_unique<ConnectionFrame>(client);
-        menu = std::make_unique<Menu>(client, *connection);
+        session = std::make_unique<LiveSession>(client);
+        menu = std::make_unique<Menu>(client, *connection, *session);
     }
     void cleanup()
     {
         menu.reset();
+        session.reset();
         connection.reset();
     }
 

@@ -7,6 +7,7 @@
 #include "DropDownLabel.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LiveSession.h"
 #include "MyQComboBox.h"
 #include "OutputNumerical.h"
 
@@ -32,12 +33,25 @@ class TestOutputGraph : public QObject {
     Q_OBJECT
     std::unique_ptr<Client> client;
     std::unique_ptr<ConnectionFrame> frame;
+    std::unique_ptr<LiveSession> session;  // not started: the test hands the data over
     std::unique_ptr<OutputNumerical> page;
     QTemporaryDir dir;
 
     // The device's settings as the next snapshot reports them.
     int unit = 1;
     QString reference = "[15:15]";
+
+    // The page's parts as a user finds them: by their names, and the chart the graph view shows.
+    DropDownLabel* outputDropDown() const { return page->findChild<DropDownLabel*>("outputDropDown"); }
+    LineLabel* minLineLabel() const { return page->findChild<LineLabel*>("minLineLabel"); }
+    LineLabel* maxLineLabel() const { return page->findChild<LineLabel*>("maxLineLabel"); }
+    QPushButton* applyButton() const { return page->findChild<QPushButton*>("applyButton"); }
+    QPushButton* restoreButton() const { return page->findChild<QPushButton*>("restoreButton"); }
+    QChartView* plotView() const { return page->findChild<QChartView*>("plotView"); }
+    QChart* plot() const { return plotView()->chart(); }
+    QLineSeries* curve() const { return qobject_cast<QLineSeries*>(plot()->series().value(0)); }
+    QValueAxis* axisX() const { return qobject_cast<QValueAxis*>(plot()->axes(Qt::Horizontal).value(0)); }
+    QValueAxis* axisY() const { return qobject_cast<QValueAxis*>(plot()->axes(Qt::Vertical).value(0)); }
 
     void snapshot(const QString& key, double value)
     {
@@ -49,8 +63,8 @@ class TestOutputGraph : public QObject {
         params.insert("Unit", (long long)unit);
         page->setData(data, params);
     }
-    QString selected() { return Defines::outputValues[page->outputDropDown->dropDown->currentIndex()]; }
-    QList<QPointF> points() { return page->curve->points(); }
+    QString selected() { return Defines::outputValues[outputDropDown()->dropDown->currentIndex()]; }
+    QList<QPointF> points() { return curve()->points(); }
 
     // One step of a scenario: "select KEY", "unit N", "reference TEXT", "table ROWS" (rows split by
     // '|'), "snap VALUE [TIMES]" (the selected value), "apply MIN MAX" (an empty field is "-"),
@@ -61,7 +75,7 @@ class TestOutputGraph : public QObject {
         const QStringList w = step.split(' ');
         const QString& op = w[0];
         if (op == "select") {
-            page->outputDropDown->dropDown->setCurrentIndex(int(Defines::outputValues.indexOf(w[1])));
+            outputDropDown()->dropDown->setCurrentIndex(int(Defines::outputValues.indexOf(w[1])));
         } else if (op == "unit") {
             unit = w[1].toInt();
         } else if (op == "reference") {
@@ -76,11 +90,11 @@ class TestOutputGraph : public QObject {
             for (int i = 0, n = w.value(2, "1").toInt(); i < n; ++i)
                 snapshot(selected(), w[1].toDouble());
         } else if (op == "apply") {
-            page->minLineLabel->lineEdit->setText(w[1] == "-" ? QString() : w[1]);
-            page->maxLineLabel->lineEdit->setText(w[2] == "-" ? QString() : w[2]);
-            page->applyButton->click();
+            minLineLabel()->lineEdit->setText(w[1] == "-" ? QString() : w[1]);
+            maxLineLabel()->lineEdit->setText(w[2] == "-" ? QString() : w[2]);
+            applyButton()->click();
         } else if (op == "restore") {
-            page->restoreButton->click();
+            restoreButton()->click();
         } else if (op == "=" && w[1] == "y") {
             QVERIFY(!points().isEmpty());
             QCOMPARE(points().last().y(), w[2].toDouble());
@@ -92,15 +106,15 @@ class TestOutputGraph : public QObject {
             for (int i = 1; i < points().size(); ++i)
                 QCOMPARE(points()[i].x(), points()[i - 1].x() + 1);
         } else if (op == "=" && w[1] == "fields") {
-            QCOMPARE(page->minLineLabel->lineEdit->text(), w[2]);
-            QCOMPARE(page->maxLineLabel->lineEdit->text(), w[3]);
+            QCOMPARE(minLineLabel()->lineEdit->text(), w[2]);
+            QCOMPARE(maxLineLabel()->lineEdit->text(), w[3]);
         } else if (op == "=" && w[1] == "console") {
             // The text up to its first placeholder.
             const QString printed = text(qPrintable(w[2])).section('%', 0, 0);
             QVERIFY2(console.text().contains(printed), qPrintable(console.text()));
         } else if (op == "=" && w[1] == "range") {
-            QCOMPARE(page->plotMinValue.value_or(NAN), w[2].toDouble());
-            QCOMPARE(page->plotMaxValue.value_or(NAN), w[3].toDouble());
+            QCOMPARE(page->plotRange().value_or(AnalogMinMax::Range{NAN, NAN}).min, w[2].toDouble());
+            QCOMPARE(page->plotRange().value_or(AnalogMinMax::Range{NAN, NAN}).max, w[3].toDouble());
         } else {
             QFAIL(qPrintable("unknown step " + step));
         }
@@ -119,12 +133,13 @@ private slots:
         client->take_graph_reset();
         unit = 1;
         reference = "[15:15]";
-        page = std::make_unique<OutputNumerical>(*client, *frame);
-        page->buttonLockMs = 50;
+        session = std::make_unique<LiveSession>(*client);
+        page = std::make_unique<OutputNumerical>(*client, *session, nullptr, std::chrono::milliseconds(50));
     }
     void cleanup()
     {
         page.reset();
+        session.reset();
         Language::instance().current_language = 1;
     }
 
@@ -189,9 +204,9 @@ private slots:
     void absentValueAddsNothing()
     {
         snapshot("Hs", 40);
-        page->outputDropDown->dropDown->setCurrentIndex(int(Defines::outputValues.indexOf("O2")));
+        outputDropDown()->dropDown->setCurrentIndex(int(Defines::outputValues.indexOf("O2")));
         snapshot("Hs", 40);
-        QCOMPARE(page->minLineLabel->lineEdit->text(), QString("0.0"));
+        QCOMPARE(minLineLabel()->lineEdit->text(), QString("0.0"));
         QCOMPARE(points().size(), 1);
         QVERIFY(client->graph_reset_requested());
     }
@@ -206,55 +221,55 @@ private slots:
 
     void plotSetUp()
     {
-        QCOMPARE(page->plot->title(), QString("Hs"));
-        QCOMPARE(page->plot->series().size(), 1);
-        QCOMPARE(page->plotView->contextMenuPolicy(), Qt::NoContextMenu);
-        QCOMPARE(page->plotView->rubberBand(), QChartView::NoRubberBand);
-        QVERIFY(!page->plotView->isInteractive());
-        QCOMPARE(page->axisX->labelsFont().pixelSize(), 20);
-        QCOMPARE(page->axisY->labelsFont().pixelSize(), 20);
-        QCOMPARE(page->curve->pen().color(), QColor(Defines::colors[1]));
-        QVERIFY(page->minLineLabel->lineEdit->text().isEmpty());
+        QCOMPARE(plot()->title(), QString("Hs"));
+        QCOMPARE(plot()->series().size(), 1);
+        QCOMPARE(plotView()->contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(plotView()->rubberBand(), QChartView::NoRubberBand);
+        QVERIFY(!plotView()->isInteractive());
+        QCOMPARE(axisX()->labelsFont().pixelSize(), 20);
+        QCOMPARE(axisY()->labelsFont().pixelSize(), 20);
+        QCOMPARE(curve()->pen().color(), QColor(Defines::colors[1]));
+        QVERIFY(minLineLabel()->lineEdit->text().isEmpty());
         snapshot("Hs", 40);
         // The looked-up range with a little room; an applied one with a tenth on each side.
-        QVERIFY(page->axisY->min() < 26 && page->axisY->min() > 25);
-        page->minLineLabel->lineEdit->setText("0");
-        page->maxLineLabel->lineEdit->setText("10");
+        QVERIFY(axisY()->min() < 26 && axisY()->min() > 25);
+        minLineLabel()->lineEdit->setText("0");
+        maxLineLabel()->lineEdit->setText("10");
         page->on_MinMaxButton_clicked();
-        QCOMPARE(page->axisY->min(), -1.0);
-        QCOMPARE(page->axisY->max(), 11.0);
+        QCOMPARE(axisY()->min(), -1.0);
+        QCOMPARE(axisY()->max(), 11.0);
     }
 
     void buttonsLockAndReturn()
     {
         page->on_RestoreButton_clicked();
-        QVERIFY(!page->restoreButton->isEnabled());
-        QCOMPARE(page->restoreButton->text(), text("ApplyingValues"));
+        QVERIFY(!restoreButton()->isEnabled());
+        QCOMPARE(restoreButton()->text(), text("ApplyingValues"));
         page->on_MinMaxButton_clicked();
-        QCOMPARE(page->applyButton->text(), text("ApplyingValues"));
-        QTRY_VERIFY(page->applyButton->isEnabled());
-        QTRY_VERIFY(page->restoreButton->isEnabled());
-        QCOMPARE(page->applyButton->text(), text("Apply"));
-        QCOMPARE(page->restoreButton->text(), text("RestoreDefaultValues"));
+        QCOMPARE(applyButton()->text(), text("ApplyingValues"));
+        QTRY_VERIFY(applyButton()->isEnabled());
+        QTRY_VERIFY(restoreButton()->isEnabled());
+        QCOMPARE(applyButton()->text(), text("Apply"));
+        QCOMPARE(restoreButton()->text(), text("RestoreDefaultValues"));
     }
 
     // Fields and buttons are found by their visible titles; the graph says what it shows.
     void accessibleByTitles()
     {
-        QCOMPARE(page->minLineLabel->label->buddy(), page->minLineLabel->lineEdit);
-        QCOMPARE(page->minLineLabel->label->text(), text("Minimum") + ":");
-        QCOMPARE(page->maxLineLabel->label->buddy(), page->maxLineLabel->lineEdit);
-        QCOMPARE(page->outputDropDown->label->buddy(), page->outputDropDown->dropDown);
-        QAccessibleInterface* apply = QAccessible::queryAccessibleInterface(page->applyButton);
+        QCOMPARE(minLineLabel()->label->buddy(), minLineLabel()->lineEdit);
+        QCOMPARE(minLineLabel()->label->text(), text("Minimum") + ":");
+        QCOMPARE(maxLineLabel()->label->buddy(), maxLineLabel()->lineEdit);
+        QCOMPARE(outputDropDown()->label->buddy(), outputDropDown()->dropDown);
+        QAccessibleInterface* apply = QAccessible::queryAccessibleInterface(applyButton());
         QCOMPARE(apply->text(QAccessible::Name), text("Apply"));
-        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(page->plotView);
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(plotView());
         QCOMPARE(view->text(QAccessible::Name), text("Graph"));
-        page->outputDropDown->dropDown->setCurrentIndex(int(Defines::outputValues.indexOf("CO2")));
+        outputDropDown()->dropDown->setCurrentIndex(int(Defines::outputValues.indexOf("CO2")));
         snapshot("CO2", 1);
         QCOMPARE(view->text(QAccessible::Description),
                  QString("%1 drawn over time, range 0.0 to 5.0.").arg(text("CO2")));
-        page->minLineLabel->lineEdit->setText("1");
-        page->maxLineLabel->lineEdit->setText("2");
+        minLineLabel()->lineEdit->setText("1");
+        maxLineLabel()->lineEdit->setText("2");
         page->on_MinMaxButton_clicked();
         QVERIFY(view->text(QAccessible::Description).endsWith("range 1 to 2."));
     }
@@ -262,22 +277,22 @@ private slots:
     // A language change retitles the controls and refills the list, which starts over with Hs.
     void languageChangeStartsOver()
     {
-        page->outputDropDown->dropDown->setCurrentIndex(int(Defines::outputValues.indexOf("CO2")));
+        outputDropDown()->dropDown->setCurrentIndex(int(Defines::outputValues.indexOf("CO2")));
         snapshot("CO2", 1);
         snapshot("CO2", 2);
         Language::instance().current_language = 2;
         page->update_text();
-        QCOMPARE(page->outputDropDown->dropDown->currentIndex(), 0);
-        QCOMPARE(page->outputDropDown->dropDown->count(), 16);
-        QCOMPARE(page->outputDropDown->label->text(), text("GraphicalOutput"));
-        QCOMPARE(page->applyButton->text(), QString("Übernehmen"));
-        QCOMPARE(page->restoreButton->text(), text("RestoreDefaultValues"));
-        QCOMPARE(page->maxLineLabel->label->text(), text("Maximum") + ":");
-        QCOMPARE(page->plot->title(), text("Hs"));
-        QVERIFY(!page->plotMinValue);
+        QCOMPARE(outputDropDown()->dropDown->currentIndex(), 0);
+        QCOMPARE(outputDropDown()->dropDown->count(), 16);
+        QCOMPARE(outputDropDown()->label->text(), text("GraphicalOutput"));
+        QCOMPARE(applyButton()->text(), QString("Übernehmen"));
+        QCOMPARE(restoreButton()->text(), text("RestoreDefaultValues"));
+        QCOMPARE(maxLineLabel()->label->text(), text("Maximum") + ":");
+        QCOMPARE(plot()->title(), text("Hs"));
+        QVERIFY(!page->plotRange());
         snapshot("Hs", 40);
         QVERIFY(points().isEmpty());
-        QCOMPARE(page->minLineLabel->lineEdit->text(), QString("26.0"));
+        QCOMPARE(minLineLabel()->lineEdit->text(), QString("26.0"));
     }
 
     void missingTableSaysSoOnce()
@@ -286,8 +301,8 @@ private slots:
         QVERIFY(!page->read_analog_min_max_csv(dir.filePath("nothing-here.csv")));
         QCOMPARE(console.count("nothing-here.csv"), 1);
         snapshot("Hs", 40);
-        QCOMPARE(page->minLineLabel->lineEdit->text(), QString("-10"));
-        QCOMPARE(page->maxLineLabel->lineEdit->text(), QString("60"));
+        QCOMPARE(minLineLabel()->lineEdit->text(), QString("-10"));
+        QCOMPARE(maxLineLabel()->lineEdit->text(), QString("60"));
     }
 };
 

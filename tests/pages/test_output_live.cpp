@@ -1,14 +1,15 @@
+#include "CheckID.h"
 #include "Client.h"
 #include "ClientTestAccess.h"
 #include "ConnectionFrame.h"
 #include "Defines.h"
 #include "Language.h"
+#include "LiveSession.h"
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "OutputNumerical.h"
 #include "TestSimulator.h"
 #include "dataDownloader.h"
-#include "dataProvider.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -16,11 +17,12 @@
 #include <QtTest>
 #include <memory>
 
-// The output page with its own polling threads against the simulator on loopback: the client is
-// connected directly and the panel is set as a login would leave it. The polling runs ten times a
-// second here; how soon values show at the tool's own rhythm is measured in bench/.
+// The output page showing a live session against the simulator on loopback: the client is
+// connected directly and the panel is set as a login would leave it; the session's logout request
+// goes to the panel as the main window routes it. The polling runs ten times a second here; how
+// soon values show at the tool's own rhythm is measured in bench/.
 namespace {
-const PollingTiming fast{std::chrono::milliseconds(100), 20};
+const LiveSessionTiming fast{{std::chrono::milliseconds(100), 20}};
 }
 
 class TestOutputLive : public QObject {
@@ -28,19 +30,20 @@ class TestOutputLive : public QObject {
     std::unique_ptr<nimbo::sim::Simulator> sim;
     std::unique_ptr<Client> client;
     std::unique_ptr<ConnectionFrame> frame;
+    std::unique_ptr<LiveSession> session;
     std::unique_ptr<OutputNumerical> page;
 
+    // The page's parts as a user finds them: by what they are and their names.
+    NumericalData* shownValues() const { return page->findChild<NumericalData*>(); }
+    NumericalParam* shownParams() const { return page->findChild<NumericalParam*>(); }
     QString value(const QString& key)
     {
-        return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)]->text();
+        return shownValues()->valuesLabels[Defines::outputValues.indexOf(key)]->text();
     }
-    QString unit(const QString& key)
-    {
-        return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)]->text();
-    }
+    QString unit(const QString& key) { return shownValues()->unitsLabels[Defines::outputValues.indexOf(key)]->text(); }
     QString param(const QString& key)
     {
-        return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)]->text();
+        return shownParams()->valuesLabels[Defines::outputParams.indexOf(key)]->text();
     }
     QString message() { return frame->NimboErrorMessageField->text(); }
     static QString text(const char* keyword) { return Language::instance().translate(keyword); }
@@ -71,11 +74,16 @@ private slots:
         // Pinned values, so the shown texts are known.
         for (const char* line : {"float 2 39.87654", "float 12 101325", "float 10 21.5", "float 56 0.6"})
             QVERIFY(sim->command(line));
-        page = std::make_unique<OutputNumerical>(*client, *frame, nullptr, fast);
+        session = std::make_unique<LiveSession>(*client, fast);
+        connect(session.get(), &LiveSession::logoutRequested, frame.get(),
+                [this](LiveSession::LogoutReason reason) { frame->logout(session->reasonText(reason)); });
+        page = std::make_unique<OutputNumerical>(*client, *session);
+        session->start();
     }
     void cleanup()
     {
         page.reset();
+        session.reset();
         client->end_session();
         client->set_response_timeout(std::nullopt);
         for (const char* line : {"silent off", "release all", "serial 1234567"})
@@ -112,7 +120,7 @@ private slots:
         QCOMPARE(param("NimboBoardSerial"), QString("987654321"));
         QCOMPARE(param("QuillonNimboModbusAddress"), QString("18"));
         QCOMPARE(param("ViscositySensorID"), QString("4711"));
-        QVERIFY(page->get_password_OK_for_Zel_ID());
+        QVERIFY(session->sameDevice());
         QVERIFY(client->get_password_OK());
 
         // The device switched to imperial units.
@@ -148,14 +156,14 @@ private slots:
     void anotherDeviceTripsTheIdentityFlag()
     {
         login();
-        // Looked at after the page has taken each snapshot: connected after the page's own slot.
+        // Looked at after the session has taken each snapshot: connected after the session's own slot.
         int snapshots = 0;
         bool flagDropped = false, logPermissionDropped = false;
         connect(
-            page->provider.get(), &dataProvider::data_provided, this,
+            &session->measurementProvider(), &dataProvider::data_provided, this,
             [&] {
                 ++snapshots;
-                flagDropped |= !page->get_password_OK_for_Zel_ID();
+                flagDropped |= !session->sameDevice();
                 logPermissionDropped |= !client->get_password_OK();
             },
             Qt::QueuedConnection);
@@ -166,7 +174,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(flagDropped, 30000);
         QVERIFY(logPermissionDropped);
         QCOMPARE(param("QuillonNimboSerialNumber"), QString("7654321"));
-        QTRY_VERIFY_WITH_TIMEOUT(page->get_password_OK_for_Zel_ID(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(session->sameDevice(), 30000);
     }
 
     void lostTcpConnectionLogsOut()
@@ -194,13 +202,19 @@ private slots:
         QCOMPARE(value("Hs"), QString("39.877"));
     }
 
-    // Closing the window destroys the page while the threads work: both are joined promptly.
-    void destroyingThePageJoinsItsThreads()
+    // Closing the window destroys the session while the threads work: they are joined promptly.
+    void destroyingTheSessionJoinsItsThreads()
     {
         login();
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
-        page.reset();                  // returns only once both threads have ended
+        session->stop();  // returns only once the threads have ended
+        QVERIFY(!session->downloader().isRunning());
+        QVERIFY(!session->measurementProvider().isRunning());
+        QVERIFY(!session->inputsProvider().isRunning());
+        QVERIFY(!session->identityWatch().isRunning());
         QVERIFY(client->connected());  // the threads are gone, the client is the owner's to close
+        session.reset();
+        QVERIFY(client->connected());
     }
 };
 

@@ -1,7 +1,7 @@
 #include "Client.h"
-#include "ConnectionFrame.h"
 #include "Defines.h"
 #include "Language.h"
+#include "LiveSession.h"
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "OutputNumerical.h"
@@ -36,46 +36,36 @@ SnapshotMap params(int unit, const QString& status1 = quiet, const QString& stat
     return map;
 }
 
-MeasurementSnapshot withSerial(const QString& serial)
-{
-    MeasurementSnapshot snapshot;
-    snapshot.DataDict.insert("Hs", 40.0);
-    snapshot.ParamDict.insert("QuillonNimboSerialNumber", serial);
-    return snapshot;
-}
-
 }  // namespace
 
 class TestOutputNumerical : public QObject {
     Q_OBJECT
     std::unique_ptr<Client> client;
-    std::unique_ptr<ConnectionFrame> frame;
+    std::unique_ptr<LiveSession> session;  // not started: the test hands the snapshots over
     std::unique_ptr<OutputNumerical> page;
 
-    QLabel* valueLabel(const QString& key)
-    {
-        return page->numericalDataLabels->valuesLabels[Defines::outputValues.indexOf(key)];
-    }
-    QLabel* unitLabel(const QString& key)
-    {
-        return page->numericalDataLabels->unitsLabels[Defines::outputValues.indexOf(key)];
-    }
-    QLabel* paramLabel(const QString& key)
-    {
-        return page->numericalParamLabels->valuesLabels[Defines::outputParams.indexOf(key)];
-    }
+    // The page's parts as a user finds them: by what they are and their names.
+    NumericalData* shownValues() const { return page->findChild<NumericalData*>(); }
+    NumericalParam* shownParams() const { return page->findChild<NumericalParam*>(); }
+    QLabel* valueLabel(const QString& key) { return shownValues()->valuesLabels[Defines::outputValues.indexOf(key)]; }
+    QLabel* unitLabel(const QString& key) { return shownValues()->unitsLabels[Defines::outputValues.indexOf(key)]; }
+    QLabel* paramLabel(const QString& key) { return shownParams()->valuesLabels[Defines::outputParams.indexOf(key)]; }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(Language::instance(1).loaded());
         client = std::make_unique<Client>();
-        frame = std::make_unique<ConnectionFrame>(*client);
     }
-    void init() { page = std::make_unique<OutputNumerical>(*client, *frame); }
+    void init()
+    {
+        session = std::make_unique<LiveSession>(*client);
+        page = std::make_unique<OutputNumerical>(*client, *session);
+    }
     void cleanup()
     {
         page.reset();
+        session.reset();
         Language::instance().current_language = 1;
         Language::instance().current_connection_type = 2;
     }
@@ -83,17 +73,16 @@ private slots:
     void beforeAnySnapshot()
     {
         for (int i = 0; i < Defines::outputValues.size(); ++i) {
-            QCOMPARE(page->numericalDataLabels->valuesLabels[i]->text(), QString("0"));
-            QCOMPARE(page->numericalDataLabels->unitsLabels[i]->text(), Defines::unitText(1, i));
-            QCOMPARE(page->numericalDataLabels->dataLabels[i]->text(),
-                     Language::instance().translate(Defines::outputValues[i]));
+            QCOMPARE(shownValues()->valuesLabels[i]->text(), QString("0"));
+            QCOMPARE(shownValues()->unitsLabels[i]->text(), Defines::unitText(1, i));
+            QCOMPARE(shownValues()->dataLabels[i]->text(), Language::instance().translate(Defines::outputValues[i]));
         }
-        for (QLabel* label : page->numericalParamLabels->valuesLabels)
+        for (QLabel* label : shownParams()->valuesLabels)
             QCOMPARE(label->text(), QString("0"));
-        QCOMPARE(page->numericalParamLabels->paramLabels.size(), 23);
+        QCOMPARE(shownParams()->paramLabels.size(), 23);
         QCOMPARE(unitLabel("Hs")->text(), QString("MJ/m³"));
-        QCOMPARE(page->loginInfoLabel->text(), Language::instance().translate("InfoNotLogin"));
-        QVERIFY(page->get_password_OK_for_Zel_ID());
+        QCOMPARE(page->findChild<QLabel*>("loginInfoLabel")->text(), Language::instance().translate("InfoNotLogin"));
+        QVERIFY(session->sameDevice());
     }
 
     // Screen readers read each value label's own text, labelled by the name beside it.
@@ -109,8 +98,8 @@ private slots:
         QCOMPARE(interface->text(QAccessible::Name), QString("39.877"));
         const auto labelledBy = interface->relations(QAccessible::Label);
         QCOMPARE(labelledBy.size(), 1);
-        QCOMPARE(labelledBy.first().first->object(), page->numericalDataLabels->dataLabels[0]);
-        QCOMPARE(page->numericalParamLabels->paramLabels[0]->buddy(), page->numericalParamLabels->valuesLabels[0]);
+        QCOMPARE(labelledBy.first().first->object(), shownValues()->dataLabels[0]);
+        QCOMPARE(shownParams()->paramLabels[0]->buddy(), shownParams()->valuesLabels[0]);
     }
 
     void valueTexts_data()
@@ -248,58 +237,15 @@ private slots:
         QCOMPARE(valueLabel("N2")->text(), QString("7.25"));
     }
 
-    // The flag, and with it the client's log permission, is false for one snapshot when the serial
-    // number changed four snapshots in a row, or when another device answers for four snapshots.
-    void identityRule_data()
+    // What the session hands over is what the page shows.
+    void showsWhatTheSessionHandsOver()
     {
-        QTest::addColumn<QStringList>("serials");
-        QTest::addColumn<QString>("flags");
-        QTest::newRow("one odd reading") << QStringList{"A", "A", "B", "A", "A"} << "TTTTT";
-        QTest::newRow("new number every time") << QStringList{"A", "B", "C", "D", "E"} << "TTTFT";
-        QTest::newRow("longer run clears every fourth")
-            << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"} << "TTTFTTTFT";
-        QTest::newRow("two devices answering in turn") << QStringList{"A", "B", "A", "B", "A"} << "TTTFT";
-        QTest::newRow("device replaced") << QStringList{"A", "A", "A", "B", "B", "B", "B", "B", "B"} << "TTTTTTFTT";
-        QTest::newRow("same device") << QStringList{"A", "A", "A", "A", "A", "A"} << "TTTTTT";
-    }
-    void identityRule()
-    {
-        QFETCH(QStringList, serials);
-        QFETCH(QString, flags);
-        for (int i = 0; i < serials.size(); ++i) {
-            page->updateGraph(withSerial(serials[i]));
-            const bool expected = flags[i] == 'T';
-            QVERIFY2(page->get_password_OK_for_Zel_ID() == expected, qPrintable(QString("snapshot %1").arg(i)));
-            QCOMPARE(client->get_password_OK(), expected);
-        }
-    }
-
-    void logoutMessages_data()
-    {
-        QTest::addColumn<bool>("tcpLink");
-        QTest::addColumn<int>("chosenType");  // the panel's choice, which may differ from the link's
-        QTest::addColumn<bool>("stale");
-        QTest::addColumn<QString>("keyword");
-        QTest::newRow("serial link lost") << false << 1 << false << "ErrLostCOMPort";
-        QTest::newRow("TCP link lost") << true << 2 << false << "ErrLostTCPPort";
-        QTest::newRow("TCP link lost, serial chosen since") << true << 1 << false << "ErrLostTCPPort";
-        QTest::newRow("stale data") << true << 2 << true << "ErrStaleData";
-    }
-    void logoutMessages()
-    {
-        QFETCH(bool, tcpLink);
-        QFETCH(int, chosenType);
-        QFETCH(bool, stale);
-        QFETCH(QString, keyword);
-        // Neither opens: only the kind of the last link counts here.
-        if (tcpLink)
-            client->connect_tcp("127.0.0.1", "1");
-        else
-            client->connect(18, "/dev/nimbo-no-such-port");
-        Language::instance().current_connection_type = chosenType;
-        stale ? page->perform_logout_stale_data() : page->perform_logout();
-        QVERIFY(!frame->login_OK);
-        QCOMPARE(frame->NimboErrorMessageField->text(), Language::instance().translate(keyword));
+        MeasurementSnapshot snapshot;
+        snapshot.DataDict.insert("Hs", 40.0);
+        snapshot.ParamDict.insert("QuillonNimboSerialNumber", QString("1234567"));
+        session->takeSnapshot(snapshot);
+        QCOMPARE(valueLabel("Hs")->text(), QString("40.0"));
+        QCOMPARE(paramLabel("QuillonNimboSerialNumber")->text(), QString("1234567"));
     }
 
     void languageChangeRetitlesOnly()
@@ -309,15 +255,16 @@ private slots:
         page->setData(data, params(1));
         Language::instance().current_language = 2;
         page->update_text();
-        QCOMPARE(page->reportedValuesGroup->title(), Language::instance().translate("REPORTEDVALUES"));
-        QCOMPARE(page->reportedValuesGroup->title(), QString("MESSWERTE"));
-        QCOMPARE(page->deviceInformationGroup->title(), Language::instance().translate("DEVICEINFORMATION"));
-        QCOMPARE(page->numericalDataLabels->dataLabels[0]->text(), Language::instance().translate("Hs"));
-        QCOMPARE(page->numericalParamLabels->paramLabels[0]->text(),
-                 Language::instance().translate("ReferenceConditions"));
+        QCOMPARE(page->findChild<QGroupBox*>("reportedValuesGroup")->title(),
+                 Language::instance().translate("REPORTEDVALUES"));
+        QCOMPARE(page->findChild<QGroupBox*>("reportedValuesGroup")->title(), QString("MESSWERTE"));
+        QCOMPARE(page->findChild<QGroupBox*>("deviceInformationGroup")->title(),
+                 Language::instance().translate("DEVICEINFORMATION"));
+        QCOMPARE(shownValues()->dataLabels[0]->text(), Language::instance().translate("Hs"));
+        QCOMPARE(shownParams()->paramLabels[0]->text(), Language::instance().translate("ReferenceConditions"));
         QCOMPARE(valueLabel("Hs")->text(), QString("39.877"));
         page->updateLoginInfo("Level 3");
-        QCOMPARE(page->loginInfoLabel->text(), QString("Level 3"));
+        QCOMPARE(page->findChild<QLabel*>("loginInfoLabel")->text(), QString("Level 3"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "ConnectionFrame.h"
 #include "DeviceTestSupport.h"
 #include "DropDownLabel.h"
+#include "LiveSession.h"
 #include "LogFileRows.h"
 #include "PlaceholderText.h"
 #include "Validation.h"
@@ -111,6 +112,7 @@ class TestValidation : public QObject {
     std::unique_ptr<ConnectionFrame> frame;
     std::unique_ptr<dataDownloader> downloader;
     std::unique_ptr<dataProvider> provider;
+    std::unique_ptr<LiveSession> session;  // counts the run off; its polling is not started
     std::unique_ptr<Validation> page;
     QTemporaryDir dir;
     QStringList captions;  // what the file dialog was asked with
@@ -192,7 +194,8 @@ private slots:
         sim = startTestSimulator(options, SimulatorPort::Ephemeral, &error);
         QVERIFY2(sim, error.c_str());
         apply(*client, {});
-        page = std::make_unique<Validation>(*client, *frame, nullptr, shortRun());
+        session = std::make_unique<LiveSession>(*client);
+        page = std::make_unique<Validation>(*client, *frame, *session, nullptr, shortRun());
         captions.clear();
         chosen = dir.filePath("validation.csv");
         page->setFileChooser([this](QWidget*, const QString& caption, const QString& start) {
@@ -203,6 +206,7 @@ private slots:
     void cleanup()
     {
         page.reset();
+        session.reset();
         provider.reset();
         downloader.reset();
         client->set_validation_running(false);

@@ -121,6 +121,47 @@ private slots:
         simulator.reset();
     }
 
+    // Remembered passwords fill empty boxes only: what the user typed, even typed and erased again,
+    // and a login keep what the panel has.
+    void rememberedPasswordsFillEmptyBoxesOnly_data()
+    {
+        QTest::addColumn<QString>("typedGui");
+        QTest::addColumn<QString>("typedLevel");
+        QTest::addColumn<bool>("erased");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("empty boxes") << ""
+                                     << "" << false << false << true;
+        QTest::newRow("interface password typed") << "abc123"
+                                                  << "" << false << false << false;
+        QTest::newRow("level password typed") << ""
+                                              << "LEVEL3" << false << false << false;
+        QTest::newRow("typed and erased again") << ""
+                                                << "L" << true << false << false;
+        QTest::newRow("logged in") << ""
+                                   << "" << false << true << false;
+    }
+    void rememberedPasswordsFillEmptyBoxesOnly()
+    {
+        QFETCH(QString, typedGui);
+        QFETCH(QString, typedLevel);
+        QFETCH(bool, erased);
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, filled);
+        ConnectionFrame frame(client, nullptr, testWaits);
+        QLineEdit* guiBox = frame.GUIPasswordBox->lineEdit;
+        QLineEdit* levelBox = frame.levelPasswordBox->lineEdit;
+        QTest::keyClicks(guiBox, typedGui);
+        QTest::keyClicks(levelBox, typedLevel);
+        if (erased)
+            QTest::keyClick(levelBox, Qt::Key_Backspace);
+        frame.login_OK = loggedIn;
+        QCOMPARE(frame.offerRememberedPasswords(" stored1 ", "LEVEL0 "), filled);
+        QCOMPARE(guiBox->text(), filled ? QString("stored1") : typedGui);
+        QCOMPARE(levelBox->text(), filled ? QString("LEVEL0") : erased ? QString() : typedLevel);
+        frame.login_OK = false;
+    }
+
     void convertPassword_data()
     {
         QTest::addColumn<QString>("password");

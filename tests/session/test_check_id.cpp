@@ -1,38 +1,28 @@
-// The identity watch against a real output page (idle: the client is not connected), with short
+// The identity watch asking a flag the test sets, as the live session's rule sets it, with short
 // delays so the rules show in well under a second.
 #include "CheckID.h"
-#include "Client.h"
-#include "ConnectionFrame.h"
-#include "OutputNumerical.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 
 using namespace std::chrono_literals;
 
 class TestCheckID : public QObject {
     Q_OBJECT
-    Client client;
-    std::unique_ptr<ConnectionFrame> frame;
-    std::unique_ptr<OutputNumerical> page;
+    std::atomic<bool> sameDevice{true};
+    std::function<bool()> asked()
+    {
+        return [this] { return sameDevice.load(); };
+    }
 
 private slots:
-    void init()
-    {
-        frame = std::make_unique<ConnectionFrame>(client);
-        page = std::make_unique<OutputNumerical>(client, *frame);
-        page->set_password_OK_for_Zel_ID(true);
-    }
-    void cleanup()
-    {
-        page.reset();
-        frame.reset();
-    }
+    void init() { sameDevice = true; }
 
     void sameDeviceNeverSignals()
     {
-        CheckID watch(*page, nullptr, 100ms, 20ms);
+        CheckID watch(asked(), nullptr, 100ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
         watch.startWatch();
         QTRY_VERIFY_WITH_TIMEOUT(watch.checks() >= 5, 30000);  // asked several times, never told
@@ -42,10 +32,10 @@ private slots:
 
     void anotherDeviceSignalsOnceAndEnds()
     {
-        CheckID watch(*page, nullptr, 50ms, 20ms);
+        CheckID watch(asked(), nullptr, 50ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
         watch.startWatch();
-        page->set_password_OK_for_Zel_ID(false);
+        sameDevice = false;
         QVERIFY(watch.wait(QDeadlineTimer(30000)));  // ends by itself after reporting
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toBool(), false);
@@ -55,9 +45,9 @@ private slots:
     // A stop right after the start, before the thread has even run, is not lost.
     void stoppedBeforeItRunsNeverAsks()
     {
-        CheckID watch(*page, nullptr, 100ms, 20ms);
+        CheckID watch(asked(), nullptr, 100ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
-        page->set_password_OK_for_Zel_ID(false);
+        sameDevice = false;
         watch.startWatch();
         watch.stopWatch();
         QVERIFY(watch.wait(QDeadlineTimer(30000)));
@@ -66,24 +56,24 @@ private slots:
 
     void stoppedDuringStartDelayNeverAsks()
     {
-        CheckID watch(*page, nullptr, 200ms, 20ms);
+        CheckID watch(asked(), nullptr, 200ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
         watch.startWatch();
         QTRY_VERIFY(watch.isRunning());
         watch.stopWatch();  // logout within the start delay
-        page->set_password_OK_for_Zel_ID(false);
+        sameDevice = false;
         QVERIFY(watch.wait(QDeadlineTimer(30000)));
         QCOMPARE(spy.count(), 0);
     }
 
     void restartWhileRunningKeepsOneThreadWatching()
     {
-        CheckID watch(*page, nullptr, 200ms, 20ms);
+        CheckID watch(asked(), nullptr, 200ms, 20ms);
         QSignalSpy spy(&watch, &CheckID::my_signal);
         watch.startWatch();
         watch.stopWatch();   // logout...
         watch.startWatch();  // ...and a new login before the delay ends: the same thread goes on
-        page->set_password_OK_for_Zel_ID(false);
+        sameDevice = false;
         QVERIFY(watch.wait(QDeadlineTimer(30000)));
         QCOMPARE(spy.count(), 1);
     }
@@ -91,13 +81,13 @@ private slots:
     // After it reported, the watch has ended; the next login watches again.
     void startAfterTheWatchEndedWatchesAgain()
     {
-        CheckID watch(*page, nullptr, 10ms, 10ms);
+        CheckID watch(asked(), nullptr, 10ms, 10ms);
         // Counted on this thread, as the main window receives the report (queued).
         int reports = 0;
         QObject receiver;  // goes before the counter, and with it any report still queued
         connect(
             &watch, &CheckID::my_signal, &receiver, [&reports] { ++reports; }, Qt::QueuedConnection);
-        page->set_password_OK_for_Zel_ID(false);
+        sameDevice = false;
         watch.startWatch();
         QTRY_COMPARE_WITH_TIMEOUT(reports, 1, 30000);
         watch.startWatch();
@@ -109,7 +99,7 @@ private slots:
     void shutdownInterruptsTheWait()
     {
         // Without the interruption the thread would sleep for an hour.
-        CheckID watch(*page, nullptr, 3600s, 20ms);
+        CheckID watch(asked(), nullptr, 3600s, 20ms);
         watch.startWatch();
         QTRY_VERIFY(watch.isRunning());
         watch.shutdown();

@@ -62,6 +62,6 @@ protected:
     const std::chrono::milliseconds period;
 
 private:
-    bool started_ = false;  // the owner's thread only
+    bool started_ = false;   // the owner's thread only
     StoppableThread thread;  // last, so it is joined before the other members go
 };

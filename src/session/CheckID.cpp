@@ -1,9 +1,9 @@
 #include "CheckID.h"
 
-#include "OutputNumerical.h"
+#include <utility>
 
-CheckID::CheckID(const OutputNumerical& outputNumerical, QObject* parent, Duration startDelay, Duration checkPeriod)
-    : QObject(parent), outputNumerical_(outputNumerical), startDelay_(startDelay), checkPeriod_(checkPeriod)
+CheckID::CheckID(std::function<bool()> sameDevice, QObject* parent, Duration startDelay, Duration checkPeriod)
+    : QObject(parent), sameDevice_(std::move(sameDevice)), startDelay_(startDelay), checkPeriod_(checkPeriod)
 { }
 
 CheckID::~CheckID()
@@ -48,11 +48,11 @@ void CheckID::startWatch()
 void CheckID::run()
 {
     // `running` is the caller's: setting it here would lose a stop issued before the thread ran.
-    // Give the output page time to see the logged-in device's serial number first.
+    // Give the snapshots time to show the logged-in device's serial number first.
     if (!thread_.sleep_for(startDelay_))
         return;
     while (keepWatching()) {
-        const bool sameDevice = outputNumerical_.get_password_OK_for_Zel_ID();
+        const bool sameDevice = sameDevice_();
         ++checks_;
         if (!sameDevice) {
             emit my_signal(false);

@@ -5,17 +5,17 @@
 #include <QObject>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
-class OutputNumerical;
-
-// Device identity watch: after a start delay, asks the output page twice a second whether the
-// device answering is still the one logged in to, and reports once when it is not.
+// Device identity watch: after a start delay, asks twice a second whether the device answering is
+// still the one logged in to, and reports once when it is not.
 class CheckID : public QObject {
     Q_OBJECT
 public:
     using Duration = std::chrono::milliseconds;
-    explicit CheckID(const OutputNumerical& outputNumerical, QObject* parent = nullptr,
+    // `sameDevice` is asked from the watch's own thread.
+    explicit CheckID(std::function<bool()> sameDevice, QObject* parent = nullptr,
                      Duration startDelay = std::chrono::seconds(10),
                      Duration checkPeriod = std::chrono::milliseconds(500));
     ~CheckID() override;
@@ -23,7 +23,7 @@ public:
     // Starts watching, or keeps the thread that still runs watching (a new login within the start
     // delay of a logout).
     void startWatch();
-    // The thread ends after its current wait without asking the output page again.
+    // The thread ends after its current wait without asking again.
     void stopWatch() { running = false; }
     // Cleared to stop the watch; it ends after its current wait.
     std::atomic<bool> running{true};
@@ -32,7 +32,7 @@ public:
     bool isRunning() const;
     // Waits for the thread to end, at most until `deadline`; false when it still runs then.
     bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
-    // How often the output page has been asked since the watch was made.
+    // How often the watch has asked since it was made.
     int checks() const { return checks_; }
 
 signals:
@@ -42,7 +42,7 @@ private:
     void run();
     bool keepWatching();
 
-    const OutputNumerical& outputNumerical_;
+    const std::function<bool()> sameDevice_;
     const Duration startDelay_;
     const Duration checkPeriod_;
     std::atomic<int> checks_{0};

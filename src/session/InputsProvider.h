@@ -1,5 +1,5 @@
 #pragma once
-#include "PollingThread.h"
+#include "MidSecondProvider.h"
 
 #include <QMetaType>
 #include <array>
@@ -9,9 +9,9 @@
 // read back by the polls; no value before the first complete one.
 using InputsReadBack = std::optional<std::array<double, 3>>;
 
-// The input page's own once-a-second hand-over of the read-back, on the output provider's
-// mid-second grid. It only copies what the downloader decoded and never takes the bus lock.
-class InputsProvider : public PollingThread {
+// The input page's once-a-second hand-over of the read-back, on the measurement provider's
+// mid-second grid.
+class InputsProvider : public MidSecondProvider {
     Q_OBJECT
 public:
     explicit InputsProvider(Client& client, QObject* parent = nullptr, PollingTiming timing = {});
@@ -25,8 +25,7 @@ signals:
     void data_provided(const InputsReadBack& inputs);
 
 protected:
-    void run() override;
-    void cycle(const GuiDateTime&) override { provideInputs(); }
+    void provide(const GuiDateTime&) override { provideInputs(); }
 };
 
 Q_DECLARE_METATYPE(InputsReadBack)

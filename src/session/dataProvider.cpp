@@ -1,18 +1,12 @@
 #include "dataProvider.h"
 
 dataProvider::dataProvider(Client& client_, QObject* parent, PollingTiming timing)
-    : PollingThread(client_, parent, timing.period)
+    : MidSecondProvider(client_, parent, timing)
 {
     qRegisterMetaType<MeasurementSnapshot>();
 }
 
 dataProvider::~dataProvider() { finish(); }
-
-void dataProvider::run()
-{
-    if (const auto base = align_to_mid_second())
-        run_grid(*base);
-}
 
 void dataProvider::provideData(const GuiDateTime& GUI_datetime)
 {

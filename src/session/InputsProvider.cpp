@@ -1,18 +1,12 @@
 #include "InputsProvider.h"
 
 InputsProvider::InputsProvider(Client& client_, QObject* parent, PollingTiming timing)
-    : PollingThread(client_, parent, timing.period)
+    : MidSecondProvider(client_, parent, timing)
 {
     qRegisterMetaType<InputsReadBack>();
 }
 
 InputsProvider::~InputsProvider() { finish(); }
-
-void InputsProvider::run()
-{
-    if (const auto base = align_to_mid_second())
-        run_grid(*base);
-}
 
 void InputsProvider::provideInputs()
 {
