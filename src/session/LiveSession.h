@@ -76,12 +76,6 @@ public:
     // identity rule.
     void takeSnapshot(const MeasurementSnapshot& data);
 
-    // The threads, for tests and benchmarks that watch their rhythm.
-    dataProvider& measurementProvider() { return *measurementProvider_; }
-    InputsProvider& inputsProvider() { return *inputsProvider_; }
-    dataDownloader& downloader() { return *downloader_; }
-    CheckID& identityWatch() { return *identityWatch_; }
-
 signals:
     void measurementProvided(const MeasurementSnapshot& data);
     void inputsProvided(const InputsReadBack& inputs);
@@ -90,6 +84,9 @@ signals:
     void logoutRequested(LiveSession::LogoutReason reason);
 
 private:
+    // Tests watch the threads' rhythm and their ends.
+    friend class LiveSessionTestAccess;
+
     void setSameDevice(bool sameDevice);
 
     Client& client_;

@@ -9,6 +9,7 @@
 #include "GuiLatencyProbe.h"
 #include "Language.h"
 #include "LineLabel.h"
+#include "LiveSessionTestAccess.h"
 #include "LogFamily.h"
 #include "LogFileRows.h"
 #include "LogText.h"
@@ -406,7 +407,7 @@ private slots:
         client.set_log_size_limit(sizeLimit);
         ConnectionFrame& frame = *window.connectionFrame;
         login(window, *sim, serial);
-        TickLog ticks(&window.liveSession()->measurementProvider());
+        TickLog ticks(&LiveSessionTestAccess::measurementProvider(*window.liveSession()));
         // When the session ends, on the GUI thread: logging is off from then on.
         QDateTime sessionEnd;
         QObject endWatch;
@@ -542,7 +543,7 @@ private slots:
         Client& client = window.client;
         client.set_response_timeout(std::chrono::milliseconds(200));
         login(window, *sim, false);
-        TickLog ticks(&window.liveSession()->measurementProvider());
+        TickLog ticks(&LiveSessionTestAccess::measurementProvider(*window.liveSession()));
 
         const QDateTime beforeLogging = clickLoggingButtonAfterTick(window, ticks, stuck);
         QVERIFY(beforeLogging.isValid());
@@ -607,7 +608,7 @@ private slots:
         Client& client = window.client;
         client.set_response_timeout(std::chrono::milliseconds(200));
         login(window, *sim, false);
-        TickLog ticks(&window.liveSession()->measurementProvider());
+        TickLog ticks(&LiveSessionTestAccess::measurementProvider(*window.liveSession()));
 
         const QDateTime beforeLogging = clickLoggingButtonAfterTick(window, ticks, logPath);
         QVERIFY(beforeLogging.isValid());

@@ -7,6 +7,7 @@
 #include "InputPage.h"
 #include "LineLabel.h"
 #include "LiveSession.h"
+#include "LiveSessionTestAccess.h"
 #include "PlaceholderText.h"
 
 #include <QAccessible>
@@ -212,9 +213,9 @@ private slots:
     // inputs back afterwards.
     void closeStopsTheProvider()
     {
-        QVERIFY(session->inputsProvider().isRunning());
+        QVERIFY(LiveSessionTestAccess::inputsProvider(*session).isRunning());
         page->close();
-        QVERIFY(!session->inputsProvider().isRunning());
+        QVERIFY(!LiveSessionTestAccess::inputsProvider(*session).isRunning());
         QVERIFY(!client.connected());
     }
 };

@@ -5,6 +5,7 @@
 #include "Defines.h"
 #include "Language.h"
 #include "LiveSession.h"
+#include "LiveSessionTestAccess.h"
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "OutputNumerical.h"
@@ -160,7 +161,7 @@ private slots:
         int snapshots = 0;
         bool flagDropped = false, logPermissionDropped = false;
         connect(
-            &session->measurementProvider(), &dataProvider::data_provided, this,
+            &LiveSessionTestAccess::measurementProvider(*session), &dataProvider::data_provided, this,
             [&] {
                 ++snapshots;
                 flagDropped |= !session->sameDevice();
@@ -208,10 +209,10 @@ private slots:
         login();
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
         session->stop();  // returns only once the threads have ended
-        QVERIFY(!session->downloader().isRunning());
-        QVERIFY(!session->measurementProvider().isRunning());
-        QVERIFY(!session->inputsProvider().isRunning());
-        QVERIFY(!session->identityWatch().isRunning());
+        QVERIFY(!LiveSessionTestAccess::downloader(*session).isRunning());
+        QVERIFY(!LiveSessionTestAccess::measurementProvider(*session).isRunning());
+        QVERIFY(!LiveSessionTestAccess::inputsProvider(*session).isRunning());
+        QVERIFY(!LiveSessionTestAccess::identityWatch(*session).isRunning());
         QVERIFY(client->connected());  // the threads are gone, the client is the owner's to close
         session.reset();
         QVERIFY(client->connected());
