@@ -55,6 +55,8 @@ int main(int argc, char** argv)
     QTimer::singleShot(3000, [&] {
         mark("idle");
         QTimer::singleShot(phaseMs, [&] {
+            // The idle phase ends here: the login and the hour of points below are neither idle nor live.
+            mark("idle done");
             // What a login leaves behind: connected, logged in, the serial port watch stopped.
             window.client.connect_tcp(host, port);
             window.connectionFrame->login_OK = true;

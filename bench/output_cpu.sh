@@ -59,7 +59,7 @@ phase_run() {
     | awk -v hz="$hz" '{printf "%.2f %s\n", ($5 - $3) / hz, $2}' | sort -rn | head -n 4 \
     | awk '{printf "  thread %-16s %s s CPU in this phase\n", $2, $1}'
 }
-phase_run idle live "idle, not connected" idle
+phase_run idle "idle done" "idle, not connected" idle
 phase_run live done "live, connected" live
 echo "  peak resident memory: $(cat "$work/peak_live") KiB"
 wait "$tool_pid" || true
