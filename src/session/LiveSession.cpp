@@ -14,8 +14,10 @@ LiveSession::LiveSession(Client& client, LiveSessionTiming timing, QObject* pare
       identityWatch_(std::make_unique<CheckID>([this] { return sameDevice(); }, nullptr, timing.identityStartDelay,
                                                timing.identityCheckPeriod))
 {
-    connect(measurementProvider_.get(), &dataProvider::data_provided, this, &LiveSession::takeSnapshot,
-            Qt::QueuedConnection);
+    // Runs in the provider thread; the GUI thread is woken for each snapshot, in order.
+    connect(
+        measurementProvider_.get(), &dataProvider::data_provided, this,
+        [this](const MeasurementSnapshot& data) { queueSnapshot(data); }, Qt::DirectConnection);
     connect(inputsProvider_.get(), &InputsProvider::data_provided, this, &LiveSession::inputsProvided,
             Qt::QueuedConnection);
     connect(
@@ -109,6 +111,28 @@ QString LiveSession::reasonText(LogoutReason reason) const
     case LogoutReason::LostLink: break;
     }
     return langua.translate(client_.tcp_link() ? "ErrLostTCPPort" : "ErrLostCOMPort");
+}
+
+void LiveSession::queueSnapshot(const MeasurementSnapshot& data)
+{
+    {
+        std::lock_guard<std::mutex> guard(snapshotQueueMutex_);
+        snapshotQueue_.push_back(data);
+    }
+    QMetaObject::invokeMethod(this, &LiveSession::takeQueuedSnapshot, Qt::QueuedConnection);
+}
+
+void LiveSession::takeQueuedSnapshot()
+{
+    MeasurementSnapshot data;
+    {
+        std::lock_guard<std::mutex> guard(snapshotQueueMutex_);
+        if (snapshotQueue_.empty())
+            return;
+        data = std::move(snapshotQueue_.front());
+        snapshotQueue_.pop_front();
+    }
+    takeSnapshot(data);
 }
 
 void LiveSession::takeSnapshot(const MeasurementSnapshot& data)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -88,11 +89,19 @@ private:
     friend class LiveSessionTestAccess;
 
     void setSameDevice(bool sameDevice);
+    // Provider thread: queues a snapshot for the GUI thread. GUI thread: takes the oldest.
+    void queueSnapshot(const MeasurementSnapshot& data);
+    void takeQueuedSnapshot();
 
     Client& client_;
     IdentityRule identity_;               // GUI thread only
     mutable std::mutex sameDeviceMutex_;  // sameDevice_; no other lock is taken while it is held
     bool sameDevice_ = true;
+    // Snapshots on their way from the provider thread to the GUI thread. Handed over under our own
+    // lock rather than as a queued signal's argument: their maps share memory with the poll that
+    // made them, and only a lock the race detector sees orders the GUI's reads after that poll.
+    std::mutex snapshotQueueMutex_;  // snapshotQueue_; no other lock is taken while it is held
+    std::deque<MeasurementSnapshot> snapshotQueue_;
     // The threads last, so they are joined before the state they read goes.
     std::unique_ptr<dataDownloader> downloader_;
     std::unique_ptr<dataProvider> measurementProvider_;

@@ -101,6 +101,9 @@ private slots:
     }
     void cleanup()
     {
+        // As the window does: the threads end before the widgets showing their data go.
+        if (session)
+            session->stop();
         panel.reset();
         session.reset();
         client->end_session();

@@ -44,6 +44,9 @@ private slots:
     }
     void cleanup()
     {
+        // As the window does: the threads end before the widgets showing their data go.
+        if (session)
+            session->stop();
         menu.reset();
         session.reset();
         connection.reset();

@@ -64,6 +64,9 @@ private slots:
     }
     void cleanup()
     {
+        // As the window does: the threads end before the widgets showing their data go.
+        if (session)
+            session->stop();
         page.reset();
         session.reset();
         Language::instance().current_language = 1;
