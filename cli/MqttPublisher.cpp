@@ -22,7 +22,7 @@ public:
     public:
         explicit ConnectListener(MqttPublisher& owner) : owner_(owner) { }
         void on_success(const mqtt::token&) override { owner_.onConnected(); }
-        void on_failure(const mqtt::token&) override { owner_.onConnectFailed(); }
+        void on_failure(const mqtt::token& token) override { owner_.onConnectFailed(token.get_return_code()); }
 
     private:
         MqttPublisher& owner_;
@@ -54,10 +54,11 @@ MqttPublisher::~MqttPublisher()
     try {
         if (client_->is_connected())
             client_->disconnect()->wait_for(std::chrono::seconds(2));
+        client_->disable_callbacks();
     } catch (const mqtt::exception&) {
-        // Ending anyway.
+        // Ending anyway; Paho refuses to drop the callbacks while a connection attempt runs, and
+        // destroying the client ends that attempt.
     }
-    client_->disable_callbacks();
 }
 
 bool MqttPublisher::start(QString* error)
@@ -137,6 +138,7 @@ void MqttPublisher::onConnected()
     // Paho reports a connection both to the connect's listener and to the callback.
     if (connected_.exchange(true))
         return;
+    failureReported_ = false;
     {
         std::lock_guard<std::mutex> guard(offline_lock);
         offline_ = 0;
@@ -150,13 +152,18 @@ void MqttPublisher::onConnectionLost()
 {
     connected_ = false;
     connecting_ = false;
+    failureReported_ = false;
     std::cerr << "nimbo-cli: lost the broker " << settings_.serverUri << ", buffering\n";
 }
 
-void MqttPublisher::onConnectFailed()
+void MqttPublisher::onConnectFailed(int code)
 {
     connecting_ = false;
-    std::cerr << "nimbo-cli: cannot reach the broker " << settings_.serverUri << ", buffering\n";
+    // Once per outage: the attempts go on every reconnect interval.
+    if (failureReported_.exchange(true))
+        return;
+    std::cerr << "nimbo-cli: cannot connect to the broker " << settings_.serverUri << " ("
+              << (code == 4 || code == 5 ? "login refused" : "code " + std::to_string(code)) << "), buffering\n";
 }
 
 std::string MqttPublisher::onlinePayload() const

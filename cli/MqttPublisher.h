@@ -67,7 +67,7 @@ private:
     friend class Callbacks;
     void onConnected();
     void onConnectionLost();
-    void onConnectFailed();
+    void onConnectFailed(int code);
     void connectNow();
 
     Settings settings_;
@@ -77,6 +77,7 @@ private:
 
     std::atomic<bool> connected_{false};
     std::atomic<bool> connecting_{false};
+    std::atomic<bool> failureReported_{false};  // a failed attempt of this outage was reported
     std::atomic<long long> published_{0};
     std::atomic<long long> acknowledged_{0};
     std::atomic<long long> failed_{0};  // refused by the client or failed in delivery
