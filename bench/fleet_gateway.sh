@@ -12,8 +12,8 @@ bin="${1:-build}/bin"
 seconds="${2:-600}"
 sensors="${3:-200}"
 floor_seconds="${4:-120}"
-broker_port=$((20000 + RANDOM % 10000))
-first_port=$((31000 + RANDOM % 20000))
+broker_port=$((20000 + RANDOM % 10000))  # below the ephemeral ports of outgoing connections
+first_port=$((10000 + RANDOM % 9000))
 work=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
