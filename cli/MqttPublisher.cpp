@@ -65,7 +65,8 @@ bool MqttPublisher::start(QString* error)
 {
     callbacks_ = std::make_unique<Callbacks>(*this);
     try {
-        mqtt::create_options options(MQTTVERSION_3_1_1, int(maxMessages_));
+        // Paho counts its own pending connection attempt among the buffered messages: one more.
+        mqtt::create_options options(MQTTVERSION_3_1_1, int(std::min<long long>(maxMessages_ + 1, INT_MAX)));
         // Buffered from the start: a broker that is away when the gateway starts loses nothing either.
         options.set_send_while_disconnected(true, true);
         options.set_delete_oldest_messages(true);
@@ -89,16 +90,15 @@ bool MqttPublisher::start(QString* error)
 
 void MqttPublisher::connectNow()
 {
-    {
-        std::lock_guard<std::mutex> guard(offline_lock);
-        lastAttempt_ = std::chrono::steady_clock::now();
-    }
     mqtt::connect_options options;
     // The broker keeps the session, and Paho resends what was in flight when the link broke.
     options.set_clean_session(false);
     options.set_keep_alive_interval(std::chrono::seconds(20));
     options.set_connect_timeout(std::chrono::seconds(5));
-    options.set_automatic_reconnect(false);  // keepConnected() retries, also when the first attempt fails
+    // Paho retries on its own, also when the first attempt fails: only then does it send what was
+    // buffered before the first connection.
+    const auto interval = std::chrono::duration_cast<std::chrono::seconds>(settings_.reconnectInterval);
+    options.set_automatic_reconnect(std::max(interval, std::chrono::seconds(1)), std::max(interval, std::chrono::seconds(1)));
     options.set_will(mqtt::will_options(settings_.gatewayTopic, std::string("{\"state\": \"offline\"}"), 1, true));
     if (!settings_.username.empty()) {
         options.set_user_name(settings_.username);
@@ -111,26 +111,12 @@ void MqttPublisher::connectNow()
         tls.set_verify(true);  // the certificate must name the host connected to
         options.set_ssl(tls);
     }
-    connecting_ = true;
     try {
         client_->connect(options, nullptr, callbacks_->connect_);
     } catch (const mqtt::exception& failure) {
         std::cerr << "nimbo-cli: cannot connect to the broker " << settings_.serverUri << ": " << failure.what()
                   << '\n';
-        connecting_ = false;
     }
-}
-
-void MqttPublisher::keepConnected()
-{
-    if (!client_ || connected_ || connecting_)
-        return;
-    {
-        std::lock_guard<std::mutex> guard(offline_lock);
-        if (std::chrono::steady_clock::now() - lastAttempt_ < settings_.reconnectInterval)
-            return;
-    }
-    connectNow();
 }
 
 void MqttPublisher::onConnected()
@@ -143,7 +129,6 @@ void MqttPublisher::onConnected()
         std::lock_guard<std::mutex> guard(offline_lock);
         offline_ = 0;
     }
-    connecting_ = false;
     std::cerr << "nimbo-cli: connected to the broker " << settings_.serverUri << '\n';
     publish(settings_.gatewayTopic, onlinePayload(), 1, true);
 }
@@ -151,14 +136,12 @@ void MqttPublisher::onConnected()
 void MqttPublisher::onConnectionLost()
 {
     connected_ = false;
-    connecting_ = false;
     failureReported_ = false;
     std::cerr << "nimbo-cli: lost the broker " << settings_.serverUri << ", buffering\n";
 }
 
 void MqttPublisher::onConnectFailed(int code)
 {
-    connecting_ = false;
     // Once per outage: the attempts go on every reconnect interval.
     if (failureReported_.exchange(true))
         return;
@@ -203,10 +186,8 @@ long long MqttPublisher::unacknowledged() const
 
 bool MqttPublisher::deliver(std::chrono::steady_clock::time_point deadline)
 {
-    while (unacknowledged() > 0 && std::chrono::steady_clock::now() < deadline) {
-        keepConnected();
+    while (unacknowledged() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     return acknowledged_ == published_;
 }
 

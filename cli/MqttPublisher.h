@@ -26,7 +26,7 @@ public:
         QString tlsCa;           // empty: plain TCP
         std::string username;    // empty: anonymous
         std::string password;
-        std::chrono::milliseconds reconnectInterval{1000};
+        std::chrono::seconds reconnectInterval{1};
     };
 
     // A measurement message takes at most this many bytes: the buffer's byte limit becomes a
@@ -39,11 +39,9 @@ public:
     MqttPublisher& operator=(const MqttPublisher&) = delete;
 
     // Creates the client (restoring what a previous run left in the buffer folder) and starts
-    // connecting; false with the reason when the client cannot be made.
+    // connecting; Paho then reconnects every reconnect interval, also when the first attempt
+    // fails. False with the reason when the client cannot be made.
     bool start(QString* error);
-    // Starts another connection attempt when the last one failed or the connection was lost and
-    // the reconnect interval has passed. The owner calls it a few times a second.
-    void keepConnected();
     bool connected() const { return connected_; }
 
     // Hands one message to the client; it is sent at once or buffered until the broker is back.
@@ -52,8 +50,8 @@ public:
     // Messages this run published that the broker has not acknowledged yet.
     long long unacknowledged() const;
     long long dropped() const { return dropped_; }
-    // Waits until every message of this run is acknowledged, or until `deadline`, reconnecting
-    // meanwhile; true when all were acknowledged.
+    // Waits until every message of this run is acknowledged, or until `deadline`; true when all
+    // were acknowledged.
     bool deliver(std::chrono::steady_clock::time_point deadline);
     // Publishes the gateway's "offline" itself, waits for it until `deadline` and disconnects,
     // so the broker does not publish the last will.
@@ -76,14 +74,12 @@ private:
     std::unique_ptr<mqtt::async_client> client_;
 
     std::atomic<bool> connected_{false};
-    std::atomic<bool> connecting_{false};
     std::atomic<bool> failureReported_{false};  // a failed attempt of this outage was reported
     std::atomic<long long> published_{0};
     std::atomic<long long> acknowledged_{0};
     std::atomic<long long> failed_{0};  // refused by the client or failed in delivery
     std::atomic<long long> dropped_{0};
     // Messages handed to the client since the connection was lost: what its buffer holds.
-    std::mutex offline_lock;  // offline_, lastAttempt_
+    std::mutex offline_lock;  // offline_
     long long offline_ = 0;
-    std::chrono::steady_clock::time_point lastAttempt_{};
 };

@@ -104,10 +104,8 @@ int runPublish(const PublishOptions& options)
         }
         return true;
     };
-    while (!cli::interrupted && !allFinished()) {
-        publisher.keepConnected();
+    while (!cli::interrupted && !allFinished())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     for (const auto& poller : pollers)
         poller->stop();
     for (const auto& poller : pollers)
