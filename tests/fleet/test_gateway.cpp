@@ -224,6 +224,27 @@ private slots:
         }
     }
 
+    // A broker that is away when the gateway starts loses nothing either.
+    void brokerAwayAtStart()
+    {
+        MqttBroker broker;
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        // The subscriber's session is made first; the broker keeps it across its stop.
+        QVERIFY(broker.start());
+        auto subscriber = std::make_unique<MqttSubscriber>("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber->subscribe("nimbo/#"));
+        broker.stop();
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "site-a", "--count", "6"});
+        // Two polls made while nobody listens.
+        const long long before = sensor->requestsReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(sensor->requestsReceived() >= before + 6, generous);
+        QVERIFY(broker.start());
+        QCOMPARE(gatewayExit(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(distinctCount(measurementTimes(*subscriber, "site-a")), 6, generous);
+        QCOMPARE(gapOrDisorder(measurementTimes(*subscriber, "site-a")), QString());
+    }
+
     // One sensor's link closes: its status says "lost" with the reason, the other sensor's seconds
     // go on without a gap; a sensor still there is online again at the next attempt.
     void lostLinkIsReportedAlone_data()
