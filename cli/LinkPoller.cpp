@@ -1,11 +1,11 @@
 #include "LinkPoller.h"
 
+#include "CliSupport.h"
 #include "Client.h"
 #include "ConnectionError.h"
 #include "MqttPublisher.h"
 #include "SnapshotJson.h"
 
-#include <iostream>
 
 struct LinkPoller::Sensor {
     SensorEntry entry;
@@ -122,8 +122,7 @@ void LinkPoller::setState(Sensor& sensor, const char* state, const QString& time
     sensor.state = state;
     sensor.error = error;
     const QString who = sensor.name.isEmpty() ? sensor.entry.link.where() : sensor.name;
-    std::cerr << "nimbo-cli: " << who.toStdString() << ' ' << state
-              << (error.isEmpty() ? std::string() : ": " + error.toStdString()) << '\n';
+    cli::report(who.toStdString() + ' ' + state + (error.isEmpty() ? std::string() : ": " + error.toStdString()));
     if (sensor.name.isEmpty())
         return;  // published once the serial number names the sensor
     std::string payload = "{\"sensor\": " + SnapshotJson::quoted(sensor.name) + ", \"state\": \"" + state

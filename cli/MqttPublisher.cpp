@@ -1,5 +1,6 @@
 #include "MqttPublisher.h"
 
+#include "CliSupport.h"
 #include "SnapshotJson.h"
 #include "Version.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <iostream>
 #include <thread>
 
 // Paho's callbacks and action listeners, run on Paho's own thread.
@@ -114,8 +114,7 @@ void MqttPublisher::connectNow()
     try {
         client_->connect(options, nullptr, callbacks_->connect_);
     } catch (const mqtt::exception& failure) {
-        std::cerr << "nimbo-cli: cannot connect to the broker " << settings_.serverUri << ": " << failure.what()
-                  << '\n';
+        cli::report("cannot connect to the broker " + settings_.serverUri + ": " + failure.what());
     }
 }
 
@@ -129,7 +128,7 @@ void MqttPublisher::onConnected()
         std::lock_guard<std::mutex> guard(offline_lock);
         offline_ = 0;
     }
-    std::cerr << "nimbo-cli: connected to the broker " << settings_.serverUri << '\n';
+    cli::report("connected to the broker " + settings_.serverUri);
     publish(settings_.gatewayTopic, onlinePayload(), 1, true);
 }
 
@@ -137,7 +136,7 @@ void MqttPublisher::onConnectionLost()
 {
     connected_ = false;
     failureReported_ = false;
-    std::cerr << "nimbo-cli: lost the broker " << settings_.serverUri << ", buffering\n";
+    cli::report("lost the broker " + settings_.serverUri + ", buffering");
 }
 
 void MqttPublisher::onConnectFailed(int code)
@@ -145,8 +144,8 @@ void MqttPublisher::onConnectFailed(int code)
     // Once per outage: the attempts go on every reconnect interval.
     if (failureReported_.exchange(true))
         return;
-    std::cerr << "nimbo-cli: cannot connect to the broker " << settings_.serverUri << " ("
-              << (code == 4 || code == 5 ? "login refused" : "code " + std::to_string(code)) << "), buffering\n";
+    cli::report("cannot connect to the broker " + settings_.serverUri + " ("
+                + (code == 4 || code == 5 ? "login refused" : "code " + std::to_string(code)) + "), buffering");
 }
 
 std::string MqttPublisher::onlinePayload() const
@@ -175,7 +174,7 @@ void MqttPublisher::publish(const std::string& topic, const std::string& payload
         client_->publish(mqtt::make_message(topic, payload, qos, retained), nullptr, callbacks_->delivery_);
     } catch (const mqtt::exception& failure) {
         ++failed_;
-        std::cerr << "nimbo-cli: cannot publish to " << topic << ": " << failure.what() << '\n';
+        cli::report("cannot publish to " + topic + ": " + failure.what());
     }
 }
 
@@ -198,8 +197,8 @@ bool MqttPublisher::finish(std::chrono::steady_clock::time_point deadline)
     publish(settings_.gatewayTopic, "{\"state\": \"offline\"}", 1, true);
     const bool delivered = deliver(deadline);
     if (!delivered)
-        std::cerr << "nimbo-cli: " << (published_ - acknowledged_) << " of " << published_
-                  << " messages were not acknowledged by the broker\n";
+        cli::report(std::to_string(published_ - acknowledged_) + " of " + std::to_string(published_)
+                    + " messages were not acknowledged by the broker");
     try {
         if (client_->is_connected())
             client_->disconnect()->wait_for(std::chrono::seconds(2));
