@@ -396,6 +396,29 @@ private slots:
         QCOMPARE(measurementTimes(subscriber, "site-b").size(), 0);
     }
 
+    // Bad options and a bad line of the sensors file end the gateway at once with status 2.
+    void badStartExitsTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password on the command line") << QStringList{"--tcp", "h", "--password", "x"}
+                                                      << "unknown argument --password";
+        QTest::newRow("qos 2") << QStringList{"--tcp", "h", "--qos", "2"} << "bad value for --qos";
+        QTest::newRow("bad line") << QStringList{"--sensors", "BAD"} << "line 3: bad unit 300";
+    }
+    void badStartExitsTwo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString sensors = writeSensors("name,link,unit\na,tcp:127.0.0.1:1502,18\nb,tcp:127.0.0.1:1503,300\n");
+        arguments.replaceInStrings("BAD", sensors);
+        startGateway(freeLoopbackPort(), arguments);
+        QCOMPARE(gatewayExit(), 2);
+        const QString errors = gatewayErrors();
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        QVERIFY(errors.contains("usage: nimbo-cli publish"));
+    }
+
     // A buffer folder that cannot be written is an error at start, before any polling.
     void unwritableBufferFolder()
     {
