@@ -33,12 +33,3 @@ QString PollGrid::secondText(long long index) const
 {
     return QDateTime::fromSecsSinceEpoch(second(index), QTimeZone::utc()).toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'");
 }
-
-long long PollGrid::firstIndexFrom(Clock::time_point instant) const
-{
-    if (instant <= base_)
-        return 0;
-    const auto elapsed = instant - base_;
-    const long long index = elapsed / period_;
-    return base_ + index * period_ < instant ? index + 1 : index;
-}

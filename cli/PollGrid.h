@@ -22,8 +22,6 @@ public:
     long long second(long long index) const;
     // That second in UTC, ISO 8601 with a Z: "2026-12-15T20:14:03Z".
     QString secondText(long long index) const;
-    // The index of the first point at or after `instant`.
-    long long firstIndexFrom(Clock::time_point instant) const;
     std::chrono::milliseconds period() const { return period_; }
 
 private:

@@ -170,10 +170,6 @@ private slots:
         QCOMPARE(duration_cast<milliseconds>(grid.point(3) - grid.point(2)).count(), 1000);
         QCOMPARE(grid.secondText(0), firstSecond);
         QCOMPARE(grid.second(59) - grid.second(0), 59);
-        // A poll made late still belongs to its own point.
-        QCOMPARE(grid.firstIndexFrom(grid.point(4)), 4);
-        QCOMPARE(grid.firstIndexFrom(grid.point(4) + milliseconds(1)), 5);
-        QCOMPARE(grid.firstIndexFrom(monotonicZero), 0);
     }
 };
 
