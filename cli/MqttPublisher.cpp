@@ -49,11 +49,15 @@ MqttPublisher::MqttPublisher(Settings settings) : settings_(std::move(settings))
 
 MqttPublisher::~MqttPublisher()
 {
+    announcer_.request_stop();
+    announcer_.wait();
     if (!client_)
         return;
     try {
-        if (client_->is_connected())
-            client_->disconnect()->wait_for(std::chrono::seconds(2));
+        if (client_->is_connected()) {
+            disconnectToken_ = client_->disconnect();
+            disconnectToken_->wait_for(std::chrono::seconds(2));
+        }
         client_->disable_callbacks();
     } catch (const mqtt::exception&) {
         // Ending anyway; Paho refuses to drop the callbacks while a connection attempt runs, and
@@ -77,6 +81,7 @@ bool MqttPublisher::start(QString* error)
             client_ = std::make_unique<mqtt::async_client>(settings_.serverUri, settings_.clientId, options,
                                                            settings_.bufferDir.toStdString());
         client_->set_callback(*callbacks_);
+        announcer_.start([this] { announce(); });
     } catch (const mqtt::exception& failure) {
         if (error)
             *error = "cannot create the MQTT client for " + QString::fromStdString(settings_.serverUri) + ": "
@@ -129,7 +134,23 @@ void MqttPublisher::onConnected()
         offline_ = 0;
     }
     cli::report("connected to the broker " + settings_.serverUri);
-    publish(settings_.gatewayTopic, onlinePayload(), 1, true);
+    {
+        std::lock_guard<std::mutex> guard(announce_lock);
+        announcePending_ = true;
+    }
+    announce_wake.notify_one();
+}
+
+void MqttPublisher::announce()
+{
+    std::unique_lock<std::mutex> guard(announce_lock);
+    const std::stop_token stop = announcer_.stop_token();
+    while (announce_wake.wait(guard, stop, [this] { return announcePending_; })) {
+        announcePending_ = false;
+        guard.unlock();
+        publish(settings_.gatewayTopic, onlinePayload(), 1, true);
+        guard.lock();
+    }
 }
 
 void MqttPublisher::onConnectionLost()
@@ -194,14 +215,19 @@ bool MqttPublisher::finish(std::chrono::steady_clock::time_point deadline)
 {
     if (!client_)
         return false;
+    // No "online" after the "offline" below.
+    announcer_.request_stop();
+    announcer_.wait();
     publish(settings_.gatewayTopic, "{\"state\": \"offline\"}", 1, true);
     const bool delivered = deliver(deadline);
     if (!delivered)
         cli::report(std::to_string(published_ - acknowledged_) + " of " + std::to_string(published_)
                     + " messages were not acknowledged by the broker");
     try {
-        if (client_->is_connected())
-            client_->disconnect()->wait_for(std::chrono::seconds(2));
+        if (client_->is_connected()) {
+            disconnectToken_ = client_->disconnect();
+            disconnectToken_->wait_for(std::chrono::seconds(2));
+        }
     } catch (const mqtt::exception&) {
         // Not connected after all; the broker then publishes the last will.
     }

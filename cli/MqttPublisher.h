@@ -1,13 +1,17 @@
 #pragma once
+#include "StoppableThread.h"
+
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace mqtt {
 class async_client;
+class token;
 }
 
 // The gateway's one connection to the broker, over Eclipse Paho's asynchronous client: while the
@@ -67,10 +71,15 @@ private:
     void onConnectionLost();
     void onConnectFailed(int code);
     void connectNow();
+    // The announcer's body: publishes the online status after each connection. Paho's callbacks
+    // only ask for it, as publishing from inside them takes Paho's locks in the reverse order.
+    void announce();
 
     Settings settings_;
     long long maxMessages_ = 0;
     std::unique_ptr<Callbacks> callbacks_;
+    // Kept until the client and its threads are gone: Paho still signals a token after its wait.
+    std::shared_ptr<mqtt::token> disconnectToken_;
     std::unique_ptr<mqtt::async_client> client_;
 
     std::atomic<bool> connected_{false};
@@ -80,6 +89,11 @@ private:
     std::atomic<long long> failed_{0};  // refused by the client or failed in delivery
     std::atomic<long long> dropped_{0};
     // Messages handed to the client since the connection was lost: what its buffer holds.
+    // Each lock below is taken alone, never while publishing or inside another lock.
     std::mutex offline_lock;  // offline_
     long long offline_ = 0;
+    std::mutex announce_lock;  // announcePending_
+    std::condition_variable_any announce_wake;
+    bool announcePending_ = false;
+    StoppableThread announcer_;  // last, so it is joined before the client goes
 };

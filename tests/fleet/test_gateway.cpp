@@ -77,6 +77,8 @@ class TestGateway : public QObject {
     {
         if (!gateway->waitForFinished(timeout))
             return -1;
+        if (gateway->exitCode() == 66)  // a sanitizer's report: show it
+            qWarning().noquote() << gatewayErrors();
         return gateway->exitStatus() == QProcess::NormalExit ? gateway->exitCode() : -1;
     }
     QString gatewayErrors() { return QString::fromUtf8(gateway->readAllStandardError()); }
