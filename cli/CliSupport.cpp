@@ -59,6 +59,12 @@ void routeConsoleToStandardError()
     std::cout.rdbuf(lines);
 }
 
+void report(const std::string& text)
+{
+    const std::string line = "nimbo-cli: " + text + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 void installInterruptHandlers()
 {
     std::signal(SIGINT, onSignal);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <string>
 
 class Client;
 
@@ -16,6 +17,10 @@ using Clock = std::chrono::steady_clock;
 // error, one line per text: those texts carry no line break of their own, as the tool's console
 // makes a paragraph of each. Standard output stays free for the poll command's JSON lines.
 void routeConsoleToStandardError();
+
+// Writes "nimbo-cli: TEXT" and a line break to standard error in one write, so that lines of
+// several threads do not interleave.
+void report(const std::string& text);
 
 // Set by SIGINT and SIGTERM once installInterruptHandlers() ran.
 extern std::atomic<bool> interrupted;

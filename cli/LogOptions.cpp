@@ -30,7 +30,7 @@ std::optional<LogOptions> LogOptions::parse(const QStringList& arguments, QStrin
         return std::nullopt;
     };
     if (arguments.isEmpty() || arguments.first() != "log")
-        return fail("give a command: poll or log");
+        return fail("give a command: poll, log or publish");
     LogOptions options;
     bool haveFile = false;
     bool havePeriod = false;

@@ -17,7 +17,7 @@ std::optional<PollOptions> PollOptions::parse(const QStringList& arguments, QStr
         return std::nullopt;
     };
     if (arguments.isEmpty() || arguments.first() != "poll")
-        return fail("give a command: poll or log");
+        return fail("give a command: poll, log or publish");
     PollOptions options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];

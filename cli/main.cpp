@@ -1,5 +1,5 @@
-// nimbo-cli: polls a sensor with the tool's own client and prints the snapshots as JSON lines, or
-// logs them to CSV files with the tool's own log writer.
+// nimbo-cli: polls a sensor with the tool's own client and prints the snapshots as JSON lines, logs
+// them to CSV files with the tool's own log writer, or publishes many sensors to an MQTT broker.
 #include "CliSupport.h"
 #include "Client.h"
 #include "ConnectionError.h"
@@ -7,6 +7,8 @@
 #include "LogCommand.h"
 #include "LogOptions.h"
 #include "PollOptions.h"
+#include "PublishCommand.h"
+#include "PublishOptions.h"
 #include "SnapshotJson.h"
 #include "Version.h"
 
@@ -48,6 +50,32 @@ int runPoll(Client& client, const PollOptions& options)
     return 0;
 }
 
+bool loadLanguage()
+{
+    Language& language = Language::instance();
+    if (!language.loaded()) {
+        std::cerr << "nimbo-cli: cannot read the language table " << language.filePathLanguages().toStdString() << ": "
+                  << language.loadError().toStdString() << '\n';
+        return false;
+    }
+    language.current_language = 1;  // English messages and log headers
+    return true;
+}
+
+int runPublishCommand(const QStringList& arguments)
+{
+    QString error;
+    const std::optional<PublishOptions> options = PublishOptions::parse(arguments, &error);
+    if (!options) {
+        std::cerr << "nimbo-cli: " << error.toStdString() << '\n' << PublishOptions::usage();
+        return 2;
+    }
+    if (!loadLanguage())
+        return 1;
+    cli::installInterruptHandlers();
+    return runPublish(*options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -60,14 +88,21 @@ int main(int argc, char** argv)
     }
     const bool log = !arguments.isEmpty() && arguments.first() == "log";
     const bool poll = !arguments.isEmpty() && arguments.first() == "poll";
+    const bool publish = !arguments.isEmpty() && arguments.first() == "publish";
     // Help comes first or right after the command, where it cannot be an option's value.
     const auto isHelp = [](const QString& argument) { return argument == "--help" || argument == "-h"; };
+    if (publish && isHelp(arguments.value(1))) {
+        std::cout << PublishOptions::usage();
+        return 0;
+    }
     if ((!arguments.isEmpty() && isHelp(arguments.first())) || ((log || poll) && isHelp(arguments.value(1)))) {
         std::cout << (log ? "" : PollOptions::usage()) << (poll ? "" : LogOptions::usage())
-                  << (log || poll ? "" : "usage: nimbo-cli --version\n");
+                  << (log || poll ? "" : PublishOptions::usage() + "usage: nimbo-cli --version\n");
         return 0;
     }
     cli::routeConsoleToStandardError();
+    if (publish)
+        return runPublishCommand(arguments);
     QString error;
     std::optional<PollOptions> pollOptions;
     std::optional<LogOptions> logOptions;
@@ -78,7 +113,7 @@ int main(int argc, char** argv)
     if (!pollOptions && !logOptions) {
         std::cerr << "nimbo-cli: " << error.toStdString() << '\n'
                   << (log ? LogOptions::usage() : PollOptions::usage()) << (log || poll ? "" : LogOptions::usage())
-                  << (log || poll ? "" : "usage: nimbo-cli --version\n");
+                  << (log || poll ? "" : PublishOptions::usage() + "usage: nimbo-cli --version\n");
         return 2;
     }
     const PollOptions& connection = log ? logOptions->connection : *pollOptions;
@@ -89,13 +124,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    Language& language = Language::instance();
-    if (!language.loaded()) {
-        std::cerr << "nimbo-cli: cannot read the language table " << language.filePathLanguages().toStdString() << ": "
-                  << language.loadError().toStdString() << '\n';
+    if (!loadLanguage())
         return 1;
-    }
-    language.current_language = 1;  // English messages and log headers
 
     Client client;
     client.set_validation_running(connection.validation);

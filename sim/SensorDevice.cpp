@@ -215,7 +215,7 @@ void SensorDevice::buildImage(double now)
     const int unitCode = GasModel::validUnit(holding[0]) ? holding[0] : 1;
     const double celsius = 22.0 + 1.5 * std::sin(now / 900.0) + 0.05 * noiseAt(now, 2);
     const double mbar = 1013.0 + 4.0 * std::sin(now / 1300.0) + 0.3 * noiseAt(now, 3);
-    const auto gas = GasModel::values(GasModel::composition(now, noise), unitCode, reference, celsius, mbar);
+    const auto gas = GasModel::values(GasModel::composition(now + options.gasLead, noise), unitCode, reference, celsius, mbar);
 
     putReal(0, gas.wis);
     putReal(2, gas.hs);

@@ -18,6 +18,7 @@ struct SimulatorOptions {
     bool paceRtu = false;   // answer RTU requests at 19200 baud wire time
     int unit = 18;
     double timeScale = 1.0;     // speeds up long device-side durations (boost, calibration)
+    double gasLead = 0;         // seconds the drifting gas composition runs ahead (fleet members differ)
     std::string logWritesFile;  // JSON lines of every write request
     std::string interfacePassword = "123456";
     std::vector<std::string> levelPasswords = {"LEVEL0", "LEVEL1", "LEVEL2", "LEVEL3", "LEVEL4", "LEVEL5"};

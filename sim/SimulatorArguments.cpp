@@ -39,6 +39,9 @@ Transport (default: Modbus TCP on 127.0.0.1:1502):
   --rtu-pty [LINK]        serve Modbus RTU on a new pseudo-terminal, print its path,
                           and link LINK to it when given
   --pace-rtu              answer RTU requests at 19200 baud wire time
+  --fleet N               serve N sensors (1-1000) from one process, on N consecutive
+                          TCP ports from the --tcp port, serial numbers counting up
+                          from --serial, each gas composition slightly different
 Device:
   --unit N                Modbus address, 1-247, or 255 over TCP (default 18)
   --serial N              system serial number (default 1234567)
@@ -133,6 +136,7 @@ ParsedArguments SimulatorArguments::parse(const std::vector<std::string>& argume
         {"--hardware-model", [&](const std::string& v) { return inRange(v, o.hardwareModel, 0, 65535); }},
         {"--available-models", [&](const std::string& v) { return inRange(v, o.availableModels, 0, 65535); }},
         {"--custom-models", [&](const std::string& v) { return inRange(v, o.customModels, 0.0, 1e7); }},
+        {"--fleet", [&](const std::string& v) { return inRange(v, result.fleet, 1, 1000); }},
         {"--flags1", [&](const std::string& v) { return inRange(v, o.flags1, 0u, 65535u); }},
         {"--flags2", [&](const std::string& v) { return inRange(v, o.flags2, 0u, 65535u); }},
         {"--time-scale", [&](const std::string& v) { return inRange(v, o.timeScale, 1e-3, 1e6); }},
@@ -204,6 +208,14 @@ ParsedArguments SimulatorArguments::parse(const std::vector<std::string>& argume
     if (o.unit > 247 && (serial || o.unit != 255)) {
         result.error = "invalid value for --unit: " + std::to_string(o.unit) + " cannot be addressed over "
                        + (serial ? "a serial line (1-247)" : "Modbus TCP (1-247 or 255)");
+        return result;
+    }
+    if (result.fleet && (serial || o.tcpPort == 0 || o.tcpPort + result.fleet - 1 > 65535)) {
+        result.error = "--fleet needs --tcp HOST:PORT with a port from which N consecutive ports are free to take";
+        return result;
+    }
+    if (result.fleet && uint64_t(o.serialNumber) + uint64_t(result.fleet) - 1 > 0xFFFFFFFFu) {
+        result.error = "--fleet: the serial numbers would run past 4294967295";
         return result;
     }
     if (!passwordFile.empty())

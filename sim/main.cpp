@@ -5,8 +5,10 @@
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using nimbo::sim::Simulator;
@@ -35,30 +37,56 @@ int main(int argc, char* argv[])
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    Simulator simulator(parsed.options);
-    std::string error;
-    if (!simulator.start(&error)) {
-        std::cerr << "nimbo-sim: " << error << '\n';
-        return 1;
-    }
+    // One sensor, or a fleet of them on consecutive ports, each with its own serial number and a
+    // gas composition a few minutes apart on the same slow drift.
     const auto& o = parsed.options;
+    const int members = parsed.fleet ? parsed.fleet : 1;
+    std::vector<std::unique_ptr<Simulator>> simulators;
+    for (int member = 0; member < members; ++member) {
+        auto options = parsed.options;
+        if (parsed.fleet) {
+            options.tcpPort = o.tcpPort + member;
+            options.serialNumber = o.serialNumber + uint32_t(member);
+            options.gasLead = 97.0 * member;
+        }
+        simulators.push_back(std::make_unique<Simulator>(options));
+        std::string error;
+        if (!simulators.back()->start(&error)) {
+            std::cerr << "nimbo-sim: " << error << '\n';
+            return 1;
+        }
+    }
+    Simulator& simulator = *simulators.front();
     if (o.rtuPty)
         std::cout << "nimbo-sim: Modbus RTU on " << simulator.ptyPath();
     else if (!o.rtuDevice.empty())
         std::cout << "nimbo-sim: Modbus RTU on " << o.rtuDevice;
+    else if (parsed.fleet)
+        std::cout << "nimbo-sim: " << members << " sensors, Modbus TCP on " << o.tcpHost << ':' << o.tcpPort << '-'
+                  << o.tcpPort + members - 1 << ", serial numbers " << o.serialNumber << '-'
+                  << o.serialNumber + uint32_t(members - 1);
     else
         std::cout << "nimbo-sim: Modbus TCP on " << o.tcpHost << ':' << simulator.tcpPort();
     std::cout << ", unit " << o.unit << std::endl;
 
     // The reader may stay blocked on standard input at exit; it owns nothing that needs cleaning.
-    std::thread([&simulator] {
+    // A fleet's members all take each command; the first one answers.
+    std::thread([&simulators] {
         for (std::string line; std::getline(std::cin, line);) {
             if (line == "quit" || line == "exit")
                 break;
             if (line.find_first_not_of(" \t\r") == std::string::npos)
                 continue;
             std::string reply;
-            const bool ok = simulator.command(line, &reply);
+            bool ok = true;
+            for (size_t member = 0; member < simulators.size(); ++member) {
+                std::string memberReply;
+                const bool memberOk = simulators[member]->command(line, &memberReply);
+                if (member == 0) {
+                    ok = memberOk;
+                    reply = memberReply;
+                }
+            }
             std::cout << (ok ? "" : "error: ") << reply << std::endl;
         }
         // End of input keeps serving (a simulator started in the background has none); "quit" ends.
@@ -68,6 +96,7 @@ int main(int argc, char* argv[])
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    simulator.stop();
+    for (const auto& member : simulators)
+        member->stop();
     return 0;
 }

@@ -1,0 +1,99 @@
+#pragma once
+#include "StoppableThread.h"
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace mqtt {
+class async_client;
+class token;
+}
+
+// The gateway's one connection to the broker, over Eclipse Paho's asynchronous client: while the
+// broker cannot be reached, Paho keeps the messages in order (in memory, and in files when a
+// buffer folder is given) and sends them after the reconnection. Publishing never blocks a poll.
+// Any thread may publish.
+class MqttPublisher {
+public:
+    struct Settings {
+        std::string serverUri;  // "tcp://HOST:PORT" or "ssl://HOST:PORT"
+        std::string clientId;
+        std::string gatewayTopic;  // PREFIX/gateway/CLIENT_ID
+        int sensors = 0;
+        QString bufferDir;       // empty: memory only
+        long long bufferBytes = 0;  // messages beyond this are dropped, oldest first
+        QString tlsCa;           // empty: plain TCP
+        std::string username;    // empty: anonymous
+        std::string password;
+        std::chrono::seconds reconnectInterval{1};
+    };
+
+    // A measurement message takes at most this many bytes: the buffer's byte limit becomes a
+    // count of messages, the unit Paho limits its buffer in.
+    static constexpr long long messageBytesBound = 2048;
+
+    explicit MqttPublisher(Settings settings);
+    ~MqttPublisher();
+    MqttPublisher(const MqttPublisher&) = delete;
+    MqttPublisher& operator=(const MqttPublisher&) = delete;
+
+    // Creates the client (restoring what a previous run left in the buffer folder) and starts
+    // connecting; Paho then reconnects every reconnect interval, also when the first attempt
+    // fails. False with the reason when the client cannot be made.
+    bool start(QString* error);
+    bool connected() const { return connected_; }
+
+    // Hands one message to the client; it is sent at once or buffered until the broker is back.
+    void publish(const std::string& topic, const std::string& payload, int qos, bool retained);
+
+    // Messages this run published that the broker has not acknowledged yet.
+    long long unacknowledged() const;
+    long long dropped() const { return dropped_; }
+    // Waits until every message of this run is acknowledged, or until `deadline`; true when all
+    // were acknowledged.
+    bool deliver(std::chrono::steady_clock::time_point deadline);
+    // Publishes the gateway's "offline" itself, waits for it until `deadline` and disconnects,
+    // so the broker does not publish the last will.
+    bool finish(std::chrono::steady_clock::time_point deadline);
+
+    // {"state": "online", "sensors": N, "version": V} and the dropped count once there is one.
+    std::string onlinePayload() const;
+
+private:
+    class Callbacks;
+    friend class Callbacks;
+    void onConnected();
+    void onConnectionLost();
+    void onConnectFailed(int code);
+    void connectNow();
+    // The announcer's body: publishes the online status after each connection. Paho's callbacks
+    // only ask for it, as publishing from inside them takes Paho's locks in the reverse order.
+    void announce();
+
+    Settings settings_;
+    long long maxMessages_ = 0;
+    std::unique_ptr<Callbacks> callbacks_;
+    // Kept until the client and its threads are gone: Paho still signals a token after its wait.
+    std::shared_ptr<mqtt::token> disconnectToken_;
+    std::unique_ptr<mqtt::async_client> client_;
+
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> failureReported_{false};  // a failed attempt of this outage was reported
+    std::atomic<long long> published_{0};
+    std::atomic<long long> acknowledged_{0};
+    std::atomic<long long> failed_{0};  // refused by the client or failed in delivery
+    std::atomic<long long> dropped_{0};
+    // Messages handed to the client since the connection was lost: what its buffer holds.
+    // Each lock below is taken alone, never while publishing or inside another lock.
+    std::mutex offline_lock;  // offline_
+    long long offline_ = 0;
+    std::mutex announce_lock;  // announcePending_
+    std::condition_variable_any announce_wake;
+    bool announcePending_ = false;
+    StoppableThread announcer_;  // last, so it is joined before the client goes
+};

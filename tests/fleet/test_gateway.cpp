@@ -1,0 +1,437 @@
+// nimbo-cli publish end to end: simulated sensors on loopback, a real mosquitto broker started by
+// the test, the gateway as its own process and a real MQTT subscriber.
+#include "MqttBroker.h"
+#include "MqttSubscriber.h"
+#include "TestSimulator.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+constexpr int generous = 30000;  // ms: a bound on waits for what should come within a few seconds
+
+QString tcpLink(const nimbo::sim::Simulator& simulator) { return "127.0.0.1:" + QString::number(simulator.tcpPort()); }
+
+std::unique_ptr<nimbo::sim::Simulator> startSensor(uint32_t serial)
+{
+    nimbo::sim::SimulatorOptions options;
+    options.serialNumber = serial;
+    return startTestSimulator(options);
+}
+
+// The "time" of each measurement, in arrival order.
+QStringList measurementTimes(const MqttSubscriber& subscriber, const QString& sensor)
+{
+    QStringList times;
+    for (const ReceivedMessage& message : subscriber.messagesOn("nimbo/" + sensor + "/measurement"))
+        times.append(message.json().value("time").toString());
+    return times;
+}
+
+// QoS 1 may deliver a message twice after an outage: the first arrival of each second counts, and
+// those must be consecutive seconds in order.
+QString gapOrDisorder(const QStringList& times)
+{
+    QStringList first;
+    for (const QString& time : times) {
+        if (!first.contains(time))
+            first.append(time);
+    }
+    for (qsizetype i = 1; i < first.size(); ++i) {
+        const auto previous = QDateTime::fromString(first[i - 1], Qt::ISODate);
+        const auto next = QDateTime::fromString(first[i], Qt::ISODate);
+        if (previous.secsTo(next) != 1)
+            return "after " + first[i - 1] + " came " + first[i];
+    }
+    return {};
+}
+
+int distinctCount(const QStringList& times) { return int(QSet<QString>(times.begin(), times.end()).size()); }
+
+}  // namespace
+
+class TestGateway : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<QProcess> gateway;
+
+    // Starts the gateway with `arguments` after "publish --broker 127.0.0.1:PORT".
+    void startGateway(int brokerPort, const QStringList& arguments,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        gateway = std::make_unique<QProcess>();
+        gateway->setProcessEnvironment(environment);
+        gateway->start(NIMBO_CLI_PATH,
+                       QStringList{"publish", "--broker", "127.0.0.1:" + QString::number(brokerPort)} + arguments);
+        QVERIFY(gateway->waitForStarted(generous));
+    }
+    // Waits for the gateway's end; its exit code, or -1 when it did not end in time.
+    int gatewayExit(int timeout = 60000)
+    {
+        if (!gateway->waitForFinished(timeout))
+            return -1;
+        if (gateway->exitCode() == 66)  // a sanitizer's report: show it
+            qWarning().noquote() << gatewayErrors();
+        return gateway->exitStatus() == QProcess::NormalExit ? gateway->exitCode() : -1;
+    }
+    QString gatewayErrors() { return QString::fromUtf8(gateway->readAllStandardError()); }
+
+    QString writeSensors(const QString& content)
+    {
+        const QString path = dir.filePath("sensors.csv");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(content.toUtf8());
+        return path;
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (gateway && gateway->state() != QProcess::NotRunning) {
+            gateway->kill();
+            gateway->waitForFinished(generous);
+        }
+        gateway.reset();
+    }
+
+    // Two sensors on two links: each gets one measurement a second, in order, the poll command's
+    // object with the sensor and its UTC second; statuses and the gateway's own topic retained.
+    void publishesEverySecondInOrder()
+    {
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        auto siteA = startSensor(1111111);
+        auto siteB = startSensor(2222222);
+        QVERIFY(siteA && siteB);
+        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber.subscribe("nimbo/#"));
+        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA) + ",18\nsite-b,tcp:"
+                                             + tcpLink(*siteB) + ",18\n");
+        startGateway(broker.port(), {"--sensors", sensors, "--count", "3", "--client-id", "gw1"});
+        QCOMPARE(gatewayExit(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/gateway/gw1").json().value("state").toString(),
+                                  QString("offline"), generous);
+
+        const QRegularExpression utcSecond("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$");
+        for (const QString sensor : {"site-a", "site-b"}) {
+            const QList<ReceivedMessage> measurements = subscriber.messagesOn("nimbo/" + sensor + "/measurement");
+            QCOMPARE(measurements.size(), 3);
+            for (const ReceivedMessage& message : measurements) {
+                const QJsonObject json = message.json();
+                QVERIFY(!message.retained);
+                QCOMPARE(json.value("sensor").toString(), sensor);
+                QVERIFY2(utcSecond.match(json.value("time").toString()).hasMatch(), message.payload);
+                QCOMPARE(json.value("stale_counter").toInt(-1), 0);
+                for (const char* map : {"DataDict", "ParamDict", "ZelRawDict"})
+                    QVERIFY2(!json.value(map).toObject().isEmpty(), map);
+                QVERIFY(json.value("DataDict").toObject().value("Hs").isDouble());
+                // The poll command's own object, with the two fields added at its end.
+                QVERIFY(message.payload.startsWith("{\"stale_counter\": 0, \"DataDict\": {"));
+            }
+            const QStringList times = measurementTimes(subscriber, sensor);
+            QCOMPARE(distinctCount(times), 3);
+            QCOMPARE(gapOrDisorder(times), QString());
+            // The two links' polls of one second fall in that second.
+            QCOMPARE(times, measurementTimes(subscriber, "site-a"));
+
+            const QList<ReceivedMessage> statuses = subscriber.messagesOn("nimbo/" + sensor + "/status");
+            QVERIFY(statuses.size() >= 2);
+            QCOMPARE(statuses.first().json().value("state").toString(), QString("online"));
+            QCOMPARE(statuses.last().json().value("state").toString(), QString("offline"));
+            QCOMPARE(statuses.first().json().value("sensor").toString(), sensor);
+            QVERIFY(!statuses.first().json().contains("error"));
+        }
+        const QJsonObject online = subscriber.messagesOn("nimbo/gateway/gw1").first().json();
+        QCOMPARE(online.value("state").toString(), QString("online"));
+        QCOMPARE(online.value("sensors").toInt(), 2);
+        QVERIFY(!online.value("version").toString().isEmpty());
+
+        // Retained: a subscriber arriving later learns every state at once.
+        MqttSubscriber late("tcp://127.0.0.1:" + std::to_string(broker.port()), "late-subscriber");
+        QVERIFY(late.subscribe("nimbo/+/status"));
+        QTRY_COMPARE_WITH_TIMEOUT(late.messages().size(), 2, generous);
+        for (const ReceivedMessage& message : late.messages()) {
+            QVERIFY(message.retained);
+            QCOMPARE(message.json().value("state").toString(), QString("offline"));
+        }
+    }
+
+    // Without --name the sensor is named by its serial number, as the poll command shows it.
+    void defaultNameIsTheSerialNumber()
+    {
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        auto sensor = startSensor(7654321);
+        QVERIFY(sensor);
+        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber.subscribe("nimbo/#"));
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--count", "1", "--topic", "nimbo"});
+        QCOMPARE(gatewayExit(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.messagesOn("nimbo/7654321/measurement").size(), 1, generous);
+        QCOMPARE(subscriber.last("nimbo/7654321/measurement").json().value("sensor").toString(), QString("7654321"));
+        QCOMPARE(subscriber.messagesOn("nimbo/7654321/status").first().json().value("state").toString(),
+                 QString("online"));
+    }
+
+    // The broker goes away for a few polls and comes back: every second of every sensor arrives
+    // afterwards, in order, from memory or from the buffer folder.
+    void brokerOutageLosesNothing_data()
+    {
+        QTest::addColumn<int>("outagePolls");
+        QTest::addColumn<bool>("bufferFolder");
+        QTest::addColumn<int>("qos");
+        QTest::newRow("memory, qos 1") << 3 << false << 1;
+        QTest::newRow("buffer folder, qos 1") << 3 << true << 1;
+        QTest::newRow("buffer folder, qos 0") << 3 << true << 0;
+    }
+    void brokerOutageLosesNothing()
+    {
+        QFETCH(int, outagePolls);
+        QFETCH(bool, bufferFolder);
+        QFETCH(int, qos);
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        auto siteA = startSensor(1111111);
+        auto siteB = startSensor(2222222);
+        QVERIFY(siteA && siteB);
+        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber.subscribe("nimbo/+/measurement"));
+        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA) + ",18\nsite-b,tcp:"
+                                             + tcpLink(*siteB) + ",18\n");
+        const int count = outagePolls + 6;
+        QStringList arguments{"--sensors", sensors, "--count", QString::number(count), "--qos", QString::number(qos)};
+        if (bufferFolder)
+            arguments << "--buffer-dir" << dir.filePath("buffer");
+        startGateway(broker.port(), arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-b").size() >= 2, generous);
+
+        broker.stop();
+        // The outage lasts while the gateway polls `outagePolls` times (three reads a poll).
+        const long long before = siteA->requestsReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(siteA->requestsReceived() >= before + 3 * outagePolls, generous);
+        QVERIFY(broker.start());
+
+        QCOMPARE(gatewayExit(), 0);
+        for (const QString sensor : {"site-a", "site-b"}) {
+            QTRY_COMPARE_WITH_TIMEOUT(distinctCount(measurementTimes(subscriber, sensor)), count, generous);
+            QCOMPARE(gapOrDisorder(measurementTimes(subscriber, sensor)), QString());
+        }
+    }
+
+    // A broker that is away when the gateway starts loses nothing either.
+    void brokerAwayAtStart()
+    {
+        MqttBroker broker;
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        // The subscriber's session is made first; the broker keeps it across its stop.
+        QVERIFY(broker.start());
+        auto subscriber = std::make_unique<MqttSubscriber>("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber->subscribe("nimbo/#"));
+        broker.stop();
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "site-a", "--count", "6"});
+        // Two polls made while nobody listens.
+        const long long before = sensor->requestsReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(sensor->requestsReceived() >= before + 6, generous);
+        QVERIFY(broker.start());
+        QCOMPARE(gatewayExit(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(distinctCount(measurementTimes(*subscriber, "site-a")), 6, generous);
+        QCOMPARE(gapOrDisorder(measurementTimes(*subscriber, "site-a")), QString());
+    }
+
+    // One sensor's link closes: its status says "lost" with the reason, the other sensor's seconds
+    // go on without a gap; a sensor still there is online again at the next attempt.
+    void lostLinkIsReportedAlone_data()
+    {
+        QTest::addColumn<bool>("sensorGone");  // false: only the connection closes
+        QTest::newRow("connection closed") << false;
+        QTest::newRow("sensor gone") << true;
+    }
+    void lostLinkIsReportedAlone()
+    {
+        QFETCH(bool, sensorGone);
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        auto siteA = startSensor(1111111);
+        auto siteB = startSensor(2222222);
+        QVERIFY(siteA && siteB);
+        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber.subscribe("nimbo/#"));
+        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA) + ",18\nsite-b,tcp:"
+                                             + tcpLink(*siteB) + ",18\n");
+        startGateway(broker.port(), {"--sensors", sensors});
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-b").size() >= 1, generous);
+
+        if (sensorGone)
+            siteB->stop();
+        else
+            QVERIFY(siteB->command("close"));
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/site-b/status").json().value("state").toString(),
+                                  QString("lost"), generous);
+        const ReceivedMessage lost = subscriber.last("nimbo/site-b/status");
+        QVERIFY(lost.json().contains("error"));
+        QVERIFY(!lost.json().value("time").toString().isEmpty());
+        const int aBefore = measurementTimes(subscriber, "site-a").size();
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size() >= aBefore + 3, generous);
+        if (!sensorGone) {
+            QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/site-b/status").json().value("state").toString(),
+                                      QString("online"), generous);
+            const int bBefore = measurementTimes(subscriber, "site-b").size();
+            QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-b").size() > bBefore, generous);
+        } else {
+            QCOMPARE(subscriber.last("nimbo/site-b/status").json().value("state").toString(), QString("lost"));
+        }
+        QCOMPARE(gapOrDisorder(measurementTimes(subscriber, "site-a")), QString());
+        QCOMPARE(subscriber.last("nimbo/site-a/status").json().value("state").toString(), QString("online"));
+        gateway->terminate();
+        QCOMPARE(gatewayExit(), 0);
+    }
+
+    // SIGINT and SIGTERM end the gateway cleanly, which says "offline" itself; a killed gateway
+    // leaves that to the broker's last will.
+    void endOfTheGateway_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("clean");
+        QTest::newRow("SIGINT") << int(SIGINT) << true;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+    }
+    void endOfTheGateway()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, clean);
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber.subscribe("nimbo/#"));
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "site-a", "--client-id", "gw-end"});
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size() >= 1, generous);
+        QCOMPARE(subscriber.last("nimbo/gateway/gw-end").json().value("state").toString(), QString("online"));
+
+        QCOMPARE(::kill(pid_t(gateway->processId()), signal), 0);
+        QVERIFY(gateway->waitForFinished(generous));
+        if (clean) {
+            QCOMPARE(gateway->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(gateway->exitCode(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/gateway/gw-end").json(),
+                                  QJsonObject({{"state", "offline"}}), generous);
+        const QString sensorState = subscriber.last("nimbo/site-a/status").json().value("state").toString();
+        QCOMPARE(sensorState, clean ? QString("offline") : QString("online"));
+
+        // Retained for whoever subscribes later.
+        MqttSubscriber late("tcp://127.0.0.1:" + std::to_string(broker.port()), "late-subscriber");
+        QVERIFY(late.subscribe("nimbo/gateway/#"));
+        QTRY_COMPARE_WITH_TIMEOUT(late.messages().size(), 1, generous);
+        QVERIFY(late.messages().first().retained);
+        QCOMPARE(late.messages().first().json(), QJsonObject({{"state", "offline"}}));
+    }
+
+    // TLS with a throw-away CA, and a login whose password comes from the environment only.
+    void tlsAndLogin()
+    {
+        QTemporaryDir keys;
+        const auto openssl = [&keys](const QStringList& arguments) {
+            QProcess process;
+            process.setWorkingDirectory(keys.path());
+            process.start("openssl", arguments);
+            return process.waitForFinished(generous) && process.exitCode() == 0;
+        };
+        QFile extensions(keys.filePath("server.ext"));
+        QVERIFY(extensions.open(QIODevice::WriteOnly));
+        extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        extensions.close();
+        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+                         "-days", "1", "-subj", "/CN=nimbo test CA"}));
+        QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+                         "-subj", "/CN=127.0.0.1"}));
+        QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                         "-CAcreateserial", "-out", "server.pem", "-days", "1", "-extfile", "server.ext"}));
+
+        // The password goes to mosquitto_passwd on its standard input, never on a command line.
+        const QString password = "pw-" + QString::number(QRandomGenerator::global()->generate64(), 36);
+        QProcess passwd;
+        passwd.start("mosquitto_passwd", {"-c", keys.filePath("passwords"), "gateway-user"});
+        QVERIFY(passwd.waitForStarted(generous));
+        passwd.write((password + "\n" + password + "\n").toUtf8());
+        passwd.closeWriteChannel();
+        QVERIFY(passwd.waitForFinished(generous));
+        QCOMPARE(passwd.exitCode(), 0);
+
+        MqttBroker broker;
+        broker.useTls({keys.filePath("ca.pem"), keys.filePath("server.pem"), keys.filePath("server.key")});
+        broker.requireLogin(keys.filePath("passwords"));
+        QVERIFY2(broker.start(), qPrintable(broker.log()));
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber.subscribe("nimbo/#", "gateway-user", password.toStdString()));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("NIMBO_MQTT_PASSWORD", password);
+        startGateway(broker.tlsPort(),
+                     {"--tcp", tcpLink(*sensor), "--name", "site-a", "--count", "2", "--tls-ca",
+                      keys.filePath("ca.pem"), "--username", "gateway-user"},
+                     environment);
+        QCOMPARE(gatewayExit(), 0);
+        const QString errors = gatewayErrors();
+        QVERIFY2(errors.contains("ssl://127.0.0.1"), qPrintable(errors));
+        QVERIFY(!errors.contains(password));
+        QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size(), 2, generous);
+
+        // Without the password the broker refuses the gateway: nothing is acknowledged.
+        startGateway(broker.tlsPort(),
+                     {"--tcp", tcpLink(*sensor), "--name", "site-b", "--count", "1", "--tls-ca",
+                      keys.filePath("ca.pem"), "--username", "gateway-user"});
+        QCOMPARE(gatewayExit(), 1);
+        QCOMPARE(measurementTimes(subscriber, "site-b").size(), 0);
+    }
+
+    // Bad options and a bad line of the sensors file end the gateway at once with status 2.
+    void badStartExitsTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password on the command line") << QStringList{"--tcp", "h", "--password", "x"}
+                                                      << "unknown argument --password";
+        QTest::newRow("qos 2") << QStringList{"--tcp", "h", "--qos", "2"} << "bad value for --qos";
+        QTest::newRow("bad line") << QStringList{"--sensors", "BAD"} << "line 3: bad unit 300";
+    }
+    void badStartExitsTwo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString sensors = writeSensors("name,link,unit\na,tcp:127.0.0.1:1502,18\nb,tcp:127.0.0.1:1503,300\n");
+        arguments.replaceInStrings("BAD", sensors);
+        startGateway(freeLoopbackPort(), arguments);
+        QCOMPARE(gatewayExit(), 2);
+        const QString errors = gatewayErrors();
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        QVERIFY(errors.contains("usage: nimbo-cli publish"));
+    }
+
+    // A buffer folder that cannot be written is an error at start, before any polling.
+    void unwritableBufferFolder()
+    {
+        QFile blocker(dir.filePath("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        startGateway(freeLoopbackPort(), {"--tcp", "127.0.0.1:1", "--buffer-dir", blocker.fileName() + "/buffer"});
+        QCOMPARE(gatewayExit(), 2);
+        QVERIFY2(gatewayErrors().contains("cannot create the buffer folder"), "");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGateway)
+#include "test_gateway.moc"
