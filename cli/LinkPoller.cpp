@@ -6,14 +6,14 @@
 #include "MqttPublisher.h"
 #include "SnapshotJson.h"
 
-
 struct LinkPoller::Sensor {
     SensorEntry entry;
     std::unique_ptr<Client> client;
-    QString name;  // empty until the serial number is known, when none was given
+    QString name;   // empty until the serial number is known, when none was given
     QString state;  // "online", "lost"; empty before the first connection attempt
     QString error;  // why it is lost
     PollGrid::Clock::time_point nextAttempt{};
+    quint64 publishedSnapshot = 0;  // the client's count of stored snapshots at the last publish
 };
 
 LinkPoller::LinkPoller(std::vector<SensorEntry> sensors, const PollGrid& grid, MqttPublisher& publisher,
@@ -94,9 +94,11 @@ void LinkPoller::poll(Sensor& sensor, long long index)
         setState(sensor, "lost", grid_.secondText(index), QString::fromUtf8(lost.what()));
         return;
     }
-    // A poll without a complete answer publishes nothing.
-    if (stale != 0)
+    // A poll without a complete answer publishes nothing, nor does one whose registers could not be
+    // decoded: the snapshot at hand would be an earlier second's values under this second's time.
+    if (stale != 0 || client.snapshots_stored() == sensor.publishedSnapshot)
         return;
+    sensor.publishedSnapshot = client.snapshots_stored();
     const MeasurementSnapshot snapshot = client.provideData();
     if (snapshot.DataDict.empty())
         return;

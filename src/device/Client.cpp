@@ -333,6 +333,7 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
             std::lock_guard<std::mutex> guard(buffer_lock);
             buffer_data = std::move(*result.snapshot);
             result.snapshot.reset();
+            ++snapshots_stored_;
         }
     } catch (const ConnectionError&) {
         throw;

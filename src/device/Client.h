@@ -140,6 +140,9 @@ public:
 
     // Incomplete polls in a row since the last complete one.
     int stale_counter() const { return stale_counter_; }
+    // Snapshots stored so far. A poll that read every register but could not decode them stores
+    // none: provideData then still hands out the previous one.
+    quint64 snapshots_stored() const { return snapshots_stored_; }
     // The graph starts afresh at the next snapshot (after a configuration that changes its values).
     void request_graph_reset() { reset_graph_ = true; }
     bool graph_reset_requested() const { return reset_graph_; }
@@ -274,6 +277,7 @@ private:
     std::atomic<int> unit_{18};
     std::atomic<int> authorization_level_{111};
     std::atomic<int> stale_counter_{0};
+    std::atomic<quint64> snapshots_stored_{0};
     std::atomic<bool> settings_refreshed_{false};
     std::atomic<bool> reset_graph_{false};
     // The device's calibration flags at the latest poll.

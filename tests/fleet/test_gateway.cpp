@@ -113,8 +113,8 @@ private slots:
         QVERIFY(siteA && siteB);
         MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
         QVERIFY(subscriber.subscribe("nimbo/#"));
-        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA) + ",18\nsite-b,tcp:"
-                                             + tcpLink(*siteB) + ",18\n");
+        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA)
+                                             + ",18\nsite-b,tcp:" + tcpLink(*siteB) + ",18\n");
         startGateway(broker.port(), {"--sensors", sensors, "--count", "3", "--client-id", "gw1"});
         QCOMPARE(gatewayExit(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/gateway/gw1").json().value("state").toString(),
@@ -181,6 +181,35 @@ private slots:
                  QString("online"));
     }
 
+    // A poll whose registers cannot be decoded (a code outside its table) publishes nothing: the
+    // values at hand are an earlier second's. Once the sensor answers sensibly again, so does the
+    // gateway.
+    void undecodablePollPublishesNothing()
+    {
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        auto sensor = startSensor(3333333);
+        QVERIFY(sensor);
+        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
+        QVERIFY(subscriber.subscribe("nimbo/#"));
+        const QString topic = "nimbo/s/measurement";
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "s", "--count", "8"});
+        QTRY_VERIFY_WITH_TIMEOUT(subscriber.messagesOn(topic).size() >= 2, generous);
+        const qsizetype beforeBreak = subscriber.messagesOn(topic).size();
+        QVERIFY(sensor->command("input 66 999"));  // the 4-20 mA output parameter's code
+        QCOMPARE(gatewayExit(), 0);
+        // At most the poll in flight carried good values; the rest of the eight published nothing.
+        QVERIFY2(subscriber.messagesOn(topic).size() <= beforeBreak + 1,
+                 qPrintable(QString::number(subscriber.messagesOn(topic).size())));
+        QCOMPARE(gapOrDisorder(measurementTimes(subscriber, "s")), QString());
+
+        QVERIFY(sensor->command("release all"));
+        const qsizetype beforeRelease = subscriber.messagesOn(topic).size();
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "s", "--count", "2"});
+        QCOMPARE(gatewayExit(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.messagesOn(topic).size(), beforeRelease + 2, generous);
+    }
+
     // The broker goes away for a few polls and comes back: every second of every sensor arrives
     // afterwards, in order, from memory or from the buffer folder.
     void brokerOutageLosesNothing_data()
@@ -204,8 +233,8 @@ private slots:
         QVERIFY(siteA && siteB);
         MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
         QVERIFY(subscriber.subscribe("nimbo/+/measurement"));
-        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA) + ",18\nsite-b,tcp:"
-                                             + tcpLink(*siteB) + ",18\n");
+        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA)
+                                             + ",18\nsite-b,tcp:" + tcpLink(*siteB) + ",18\n");
         const int count = outagePolls + 6;
         QStringList arguments{"--sensors", sensors, "--count", QString::number(count), "--qos", QString::number(qos)};
         if (bufferFolder)
@@ -265,8 +294,8 @@ private slots:
         QVERIFY(siteA && siteB);
         MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
         QVERIFY(subscriber.subscribe("nimbo/#"));
-        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA) + ",18\nsite-b,tcp:"
-                                             + tcpLink(*siteB) + ",18\n");
+        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA)
+                                             + ",18\nsite-b,tcp:" + tcpLink(*siteB) + ",18\n");
         startGateway(broker.port(), {"--sensors", sensors});
         QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-b").size() >= 1, generous);
 
@@ -325,8 +354,8 @@ private slots:
             QCOMPARE(gateway->exitStatus(), QProcess::NormalExit);
             QCOMPARE(gateway->exitCode(), 0);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/gateway/gw-end").json(),
-                                  QJsonObject({{"state", "offline"}}), generous);
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/gateway/gw-end").json(), QJsonObject({{"state", "offline"}}),
+                                  generous);
         const QString sensorState = subscriber.last("nimbo/site-a/status").json().value("state").toString();
         QCOMPARE(sensorState, clean ? QString("offline") : QString("online"));
 
@@ -354,10 +383,10 @@ private slots:
         extensions.close();
         QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
                          "-days", "1", "-subj", "/CN=nimbo test CA"}));
-        QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                         "-subj", "/CN=127.0.0.1"}));
-        QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-CAcreateserial", "-out", "server.pem", "-days", "1", "-extfile", "server.ext"}));
+        QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+                         "/CN=127.0.0.1"}));
+        QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                         "-out", "server.pem", "-days", "1", "-extfile", "server.ext"}));
 
         // The password goes to mosquitto_passwd on its standard input, never on a command line.
         const QString password = "pw-" + QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -391,9 +420,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size(), 2, generous);
 
         // Without the password the broker refuses the gateway: nothing is acknowledged.
-        startGateway(broker.tlsPort(),
-                     {"--tcp", tcpLink(*sensor), "--name", "site-b", "--count", "1", "--tls-ca",
-                      keys.filePath("ca.pem"), "--username", "gateway-user"});
+        startGateway(broker.tlsPort(), {"--tcp", tcpLink(*sensor), "--name", "site-b", "--count", "1", "--tls-ca",
+                                        keys.filePath("ca.pem"), "--username", "gateway-user"});
         QCOMPARE(gatewayExit(), 1);
         QCOMPARE(measurementTimes(subscriber, "site-b").size(), 0);
     }
@@ -403,8 +431,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("password on the command line") << QStringList{"--tcp", "h", "--password", "x"}
-                                                      << "unknown argument --password";
+        QTest::newRow("password on the command line")
+            << QStringList{"--tcp", "h", "--password", "x"} << "unknown argument --password";
         QTest::newRow("qos 2") << QStringList{"--tcp", "h", "--qos", "2"} << "bad value for --qos";
         QTest::newRow("bad line") << QStringList{"--sensors", "BAD"} << "line 3: bad unit 300";
     }
