@@ -2,7 +2,6 @@
 // A real mosquitto broker for a test: its own configuration file in a temporary folder, a free
 // loopback port, never the system's service. Stopped and started again on the same port to make
 // an outage; its persistence file keeps the subscribers' sessions across that.
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -89,7 +88,8 @@ public:
         if (passwordFile_.isEmpty())
             lines << "allow_anonymous true";
         else
-            lines << "allow_anonymous false" << "password_file " + passwordFile_;
+            lines << "allow_anonymous false"
+                  << "password_file " + passwordFile_;
         // Run as root (containers), mosquitto would change to its own user, who cannot read here.
         if (::geteuid() == 0)
             lines << "user root";
@@ -99,15 +99,10 @@ public:
         process_.start("mosquitto", {"-c", config.fileName()});
         if (!process_.waitForStarted(10000))
             return false;
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            if (process_.state() != QProcess::Running)
-                return false;
-            if (loopbackPortOpen(port_) && (!tlsPort_ || loopbackPortOpen(tlsPort_)))
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
+        const auto listening = [this] { return loopbackPortOpen(port_) && (!tlsPort_ || loopbackPortOpen(tlsPort_)); };
+        // Until it listens, or it has ended (a bad configuration, a port taken meanwhile).
+        return QTest::qWaitFor([&] { return process_.state() != QProcess::Running || listening(); }, 30000)
+               && process_.state() == QProcess::Running && listening();
     }
 
     // Ends the broker as its service would be stopped (it saves its persistence file).
