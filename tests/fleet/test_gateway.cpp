@@ -92,6 +92,13 @@ class TestGateway : public QObject {
         return path;
     }
 
+    // The sensors file naming two simulated sensors on two links site-a and site-b.
+    QString twoSitesFile(const nimbo::sim::Simulator& siteA, const nimbo::sim::Simulator& siteB)
+    {
+        return writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(siteA) + ",18\nsite-b,tcp:" + tcpLink(siteB)
+                            + ",18\n");
+    }
+
 private slots:
     void cleanup()
     {
@@ -113,8 +120,7 @@ private slots:
         QVERIFY(siteA && siteB);
         MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
         QVERIFY(subscriber.subscribe("nimbo/#"));
-        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA)
-                                             + ",18\nsite-b,tcp:" + tcpLink(*siteB) + ",18\n");
+        const QString sensors = twoSitesFile(*siteA, *siteB);
         startGateway(broker.port(), {"--sensors", sensors, "--count", "3", "--client-id", "gw1"});
         QCOMPARE(gatewayExit(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/gateway/gw1").json().value("state").toString(),
@@ -233,8 +239,7 @@ private slots:
         QVERIFY(siteA && siteB);
         MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
         QVERIFY(subscriber.subscribe("nimbo/+/measurement"));
-        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA)
-                                             + ",18\nsite-b,tcp:" + tcpLink(*siteB) + ",18\n");
+        const QString sensors = twoSitesFile(*siteA, *siteB);
         const int count = outagePolls + 6;
         QStringList arguments{"--sensors", sensors, "--count", QString::number(count), "--qos", QString::number(qos)};
         if (bufferFolder)
@@ -294,8 +299,7 @@ private slots:
         QVERIFY(siteA && siteB);
         MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
         QVERIFY(subscriber.subscribe("nimbo/#"));
-        const QString sensors = writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA)
-                                             + ",18\nsite-b,tcp:" + tcpLink(*siteB) + ",18\n");
+        const QString sensors = twoSitesFile(*siteA, *siteB);
         startGateway(broker.port(), {"--sensors", sensors});
         QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-b").size() >= 1, generous);
 
