@@ -18,6 +18,12 @@ void printKey(const char* keyword) { custom_print(Language::instance().translate
 
 bool fitsRegister(long long value) { return value >= 0 && value <= 0xFFFF; }
 
+void printRefusal(const WriteFailure& failure)
+{
+    custom_print(PlaceholderText::fill(Language::instance().translate("ErrWriteRefused"),
+                                       {QString::number(failure.address), failure.reason}));
+}
+
 // Holding registers take 32-bit values high word first.
 std::optional<std::vector<uint16_t>> holdingReal(double value)
 {
@@ -95,8 +101,7 @@ std::optional<WriteFailure> Client::withPasswordWindow(const std::vector<Protect
         else if (failure->stage == WriteFailure::Stage::Close)
             printKey("ErrResetRegister");
         else
-            custom_print(PlaceholderText::fill(Language::instance().translate("ErrWriteRefused"),
-                                               {QString::number(failure->address), failure->reason}));
+            printRefusal(*failure);
     }
     return failure;
 }
@@ -341,8 +346,7 @@ CommandResult Client::apply(const ExternalInputs& values)
         if (response.isError()) {
             last_write_failure_ =
                 WriteFailure{WriteFailure::Stage::Write, inputs[i].first, QString::fromStdString(response.message)};
-            custom_print(PlaceholderText::fill(Language::instance().translate("ErrWriteRefused"),
-                                               {QString::number(inputs[i].first), last_write_failure_->reason}));
+            printRefusal(*last_write_failure_);
             return CommandResult::Rejected;
         }
     }
