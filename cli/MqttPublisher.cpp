@@ -4,42 +4,43 @@
 #include "SnapshotJson.h"
 #include "Version.h"
 
-#include <mqtt/async_client.h>
+#include <MQTTAsync.h>
 
 #include <algorithm>
 #include <climits>
 #include <thread>
 
-// Paho's callbacks and action listeners, run on Paho's own thread.
-class MqttPublisher::Callbacks : public mqtt::callback {
-public:
-    explicit Callbacks(MqttPublisher& owner) : owner_(owner), connect_(owner), delivery_(owner) { }
+// Paho's callbacks, run on Paho's own threads with the publisher as their context.
+struct MqttPublisher::Callbacks {
+    static MqttPublisher& owner(void* context) { return *static_cast<MqttPublisher*>(context); }
 
-    void connected(const std::string&) override { owner_.onConnected(); }
-    void connection_lost(const std::string&) override { owner_.onConnectionLost(); }
-
-    class ConnectListener : public mqtt::iaction_listener {
-    public:
-        explicit ConnectListener(MqttPublisher& owner) : owner_(owner) { }
-        void on_success(const mqtt::token&) override { owner_.onConnected(); }
-        void on_failure(const mqtt::token& token) override { owner_.onConnectFailed(token.get_return_code()); }
-
-    private:
-        MqttPublisher& owner_;
-    };
-    class DeliveryListener : public mqtt::iaction_listener {
-    public:
-        explicit DeliveryListener(MqttPublisher& owner) : owner_(owner) { }
-        void on_success(const mqtt::token&) override { ++owner_.acknowledged_; }
-        void on_failure(const mqtt::token&) override { ++owner_.failed_; }
-
-    private:
-        MqttPublisher& owner_;
-    };
-
-    MqttPublisher& owner_;
-    ConnectListener connect_;
-    DeliveryListener delivery_;
+    static void connected(void* context, char*) { owner(context).onConnected(); }
+    static void connectionLost(void* context, char*) { owner(context).onConnectionLost(); }
+    // The gateway subscribes to nothing, but Paho requires a receiver.
+    static int messageArrived(void*, char* topic, int, MQTTAsync_message* message)
+    {
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topic);
+        return 1;
+    }
+    static void connectSucceeded(void* context, MQTTAsync_successData*) { owner(context).onConnected(); }
+    static void connectFailed(void* context, MQTTAsync_failureData* response)
+    {
+        owner(context).onConnectFailed(response ? response->code : MQTTASYNC_FAILURE);
+    }
+    static void delivered(void* context, MQTTAsync_successData*) { ++owner(context).acknowledged_; }
+    static void deliveryFailed(void* context, MQTTAsync_failureData*) { ++owner(context).failed_; }
+    static void disconnected(void* context)
+    {
+        MqttPublisher& publisher = owner(context);
+        {
+            std::lock_guard<std::mutex> guard(publisher.disconnect_lock);
+            publisher.disconnectDone_ = true;
+        }
+        publisher.disconnect_done.notify_all();
+    }
+    static void disconnectSucceeded(void* context, MQTTAsync_successData*) { disconnected(context); }
+    static void disconnectFailed(void* context, MQTTAsync_failureData*) { disconnected(context); }
 };
 
 MqttPublisher::MqttPublisher(Settings settings) : settings_(std::move(settings))
@@ -53,74 +54,93 @@ MqttPublisher::~MqttPublisher()
     announcer_.wait();
     if (!client_)
         return;
-    try {
-        if (client_->is_connected()) {
-            disconnectToken_ = client_->disconnect();
-            disconnectToken_->wait_for(std::chrono::seconds(2));
-        }
-        client_->disable_callbacks();
-    } catch (const mqtt::exception&) {
-        // Ending anyway; Paho refuses to drop the callbacks while a connection attempt runs, and
-        // destroying the client ends that attempt.
-    }
+    disconnect(std::chrono::seconds(2));
+    destroyClient();
+}
+
+void MqttPublisher::destroyClient()
+{
+    // Ends Paho's threads once no client is left, so no callback outlives the publisher.
+    MQTTAsync handle = client_;
+    MQTTAsync_destroy(&handle);
+    client_ = nullptr;
 }
 
 bool MqttPublisher::start(QString* error)
 {
-    callbacks_ = std::make_unique<Callbacks>(*this);
-    try {
-        // Paho counts its own pending connection attempt among the buffered messages: one more.
-        mqtt::create_options options(MQTTVERSION_3_1_1, int(std::min<long long>(maxMessages_ + 1, INT_MAX)));
-        // Buffered from the start: a broker that is away when the gateway starts loses nothing either.
-        options.set_send_while_disconnected(true, true);
-        options.set_delete_oldest_messages(true);
-        if (settings_.bufferDir.isEmpty())
-            client_ = std::make_unique<mqtt::async_client>(settings_.serverUri, settings_.clientId, options,
-                                                           static_cast<mqtt::iclient_persistence*>(nullptr));
-        else
-            client_ = std::make_unique<mqtt::async_client>(settings_.serverUri, settings_.clientId, options,
-                                                           settings_.bufferDir.toStdString());
-        client_->set_callback(*callbacks_);
-        announcer_.start([this] { announce(); });
-    } catch (const mqtt::exception& failure) {
+    MQTTAsync_createOptions options = MQTTAsync_createOptions_initializer;
+    options.MQTTVersion = MQTTVERSION_3_1_1;
+    // Buffered from the start: a broker that is away when the gateway starts loses nothing either.
+    options.sendWhileDisconnected = 1;
+    options.allowDisconnectedSendAtAnyTime = 1;
+    options.deleteOldestMessages = 1;
+    options.restoreMessages = 1;
+    // Paho counts its own pending connection attempt among the buffered messages: one more.
+    options.maxBufferedMessages = int(std::min<long long>(maxMessages_ + 1, INT_MAX));
+    const std::string folder = settings_.bufferDir.toStdString();
+    MQTTAsync handle = nullptr;
+    int code = MQTTAsync_createWithOptions(
+        &handle, settings_.serverUri.c_str(), settings_.clientId.c_str(),
+        folder.empty() ? MQTTCLIENT_PERSISTENCE_NONE : MQTTCLIENT_PERSISTENCE_DEFAULT,
+        folder.empty() ? nullptr : const_cast<char*>(folder.c_str()), &options);
+    if (code == MQTTASYNC_SUCCESS) {
+        client_ = handle;
+        code = MQTTAsync_setCallbacks(client_, this, &Callbacks::connectionLost, &Callbacks::messageArrived, nullptr);
+        if (code == MQTTASYNC_SUCCESS)
+            code = MQTTAsync_setConnected(client_, this, &Callbacks::connected);
+    }
+    if (code != MQTTASYNC_SUCCESS) {
         if (error)
             *error = "cannot create the MQTT client for " + QString::fromStdString(settings_.serverUri) + ": "
-                     + QString::fromStdString(failure.what());
-        client_.reset();
+                     + QString::fromUtf8(MQTTAsync_strerror(code));
+        if (client_)
+            destroyClient();
         return false;
     }
+    announcer_.start([this] { announce(); });
     connectNow();
     return true;
 }
 
 void MqttPublisher::connectNow()
 {
-    mqtt::connect_options options;
+    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
     // The broker keeps the session, and Paho resends what was in flight when the link broke.
-    options.set_clean_session(false);
-    options.set_keep_alive_interval(std::chrono::seconds(20));
-    options.set_connect_timeout(std::chrono::seconds(5));
+    options.cleansession = 0;
+    options.keepAliveInterval = 20;
+    options.connectTimeout = 5;
     // Paho retries on its own, also when the first attempt fails: only then does it send what was
     // buffered before the first connection.
-    const auto interval = std::chrono::duration_cast<std::chrono::seconds>(settings_.reconnectInterval);
-    options.set_automatic_reconnect(std::max(interval, std::chrono::seconds(1)), std::max(interval, std::chrono::seconds(1)));
-    options.set_will(mqtt::will_options(settings_.gatewayTopic, std::string("{\"state\": \"offline\"}"), 1, true));
+    const int interval = int(std::max<long long>(settings_.reconnectInterval.count(), 1));
+    options.automaticReconnect = 1;
+    options.minRetryInterval = interval;
+    options.maxRetryInterval = interval;
+    // Paho copies what the options point to.
+    const std::string willPayload = "{\"state\": \"offline\"}";
+    MQTTAsync_willOptions will = MQTTAsync_willOptions_initializer;
+    will.topicName = settings_.gatewayTopic.c_str();
+    will.message = willPayload.c_str();
+    will.qos = 1;
+    will.retained = 1;
+    options.will = &will;
     if (!settings_.username.empty()) {
-        options.set_user_name(settings_.username);
-        options.set_password(settings_.password);
+        options.username = settings_.username.c_str();
+        options.password = settings_.password.c_str();
     }
-    if (!settings_.tlsCa.isEmpty()) {
-        mqtt::ssl_options tls;
-        tls.set_trust_store(settings_.tlsCa.toStdString());
-        tls.set_enable_server_cert_auth(true);
-        tls.set_verify(true);  // the certificate must name the host connected to
-        options.set_ssl(tls);
+    const std::string trustStore = settings_.tlsCa.toStdString();
+    MQTTAsync_SSLOptions tls = MQTTAsync_SSLOptions_initializer;
+    if (!trustStore.empty()) {
+        tls.trustStore = trustStore.c_str();
+        tls.enableServerCertAuth = 1;
+        tls.verify = 1;  // the certificate must name the host connected to
+        options.ssl = &tls;
     }
-    try {
-        client_->connect(options, nullptr, callbacks_->connect_);
-    } catch (const mqtt::exception& failure) {
-        cli::report("cannot connect to the broker " + settings_.serverUri + ": " + failure.what());
-    }
+    options.onSuccess = &Callbacks::connectSucceeded;
+    options.onFailure = &Callbacks::connectFailed;
+    options.context = this;
+    const int code = MQTTAsync_connect(client_, &options);
+    if (code != MQTTASYNC_SUCCESS)
+        cli::report("cannot connect to the broker " + settings_.serverUri + ": " + MQTTAsync_strerror(code));
 }
 
 void MqttPublisher::onConnected()
@@ -191,11 +211,16 @@ void MqttPublisher::publish(const std::string& topic, const std::string& payload
             ++offline_;
     }
     ++published_;
-    try {
-        client_->publish(mqtt::make_message(topic, payload, qos, retained), nullptr, callbacks_->delivery_);
-    } catch (const mqtt::exception& failure) {
+    MQTTAsync_responseOptions response = MQTTAsync_responseOptions_initializer;
+    response.onSuccess = &Callbacks::delivered;
+    response.onFailure = &Callbacks::deliveryFailed;
+    response.context = this;
+    // Paho copies the topic and the payload before it returns.
+    const int code = MQTTAsync_send(client_, topic.c_str(), int(payload.size()), payload.data(), qos,
+                                    retained ? 1 : 0, &response);
+    if (code != MQTTASYNC_SUCCESS) {
         ++failed_;
-        cli::report("cannot publish to " + topic + ": " + failure.what());
+        cli::report("cannot publish to " + topic + ": " + MQTTAsync_strerror(code));
     }
 }
 
@@ -223,14 +248,27 @@ bool MqttPublisher::finish(std::chrono::steady_clock::time_point deadline)
     if (!delivered)
         cli::report(std::to_string(published_ - acknowledged_) + " of " + std::to_string(published_)
                     + " messages were not acknowledged by the broker");
-    try {
-        if (client_->is_connected()) {
-            disconnectToken_ = client_->disconnect();
-            disconnectToken_->wait_for(std::chrono::seconds(2));
-        }
-    } catch (const mqtt::exception&) {
-        // Not connected after all; the broker then publishes the last will.
-    }
+    // When not connected after all, the broker publishes the last will.
+    disconnect(std::chrono::seconds(2));
     connected_ = false;
     return delivered;
+}
+
+bool MqttPublisher::disconnect(std::chrono::milliseconds timeout)
+{
+    if (!MQTTAsync_isConnected(client_))
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(disconnect_lock);
+        disconnectDone_ = false;
+    }
+    MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+    options.timeout = int(timeout.count());
+    options.onSuccess = &Callbacks::disconnectSucceeded;
+    options.onFailure = &Callbacks::disconnectFailed;
+    options.context = this;
+    if (MQTTAsync_disconnect(client_, &options) != MQTTASYNC_SUCCESS)
+        return false;
+    std::unique_lock<std::mutex> guard(disconnect_lock);
+    return disconnect_done.wait_for(guard, timeout + std::chrono::seconds(1), [this] { return disconnectDone_; });
 }

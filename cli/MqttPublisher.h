@@ -5,19 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <string>
 
-namespace mqtt {
-class async_client;
-class token;
-}
-
-// The gateway's one connection to the broker, over Eclipse Paho's asynchronous client: while the
+// The gateway's one connection to the broker, over Eclipse Paho's asynchronous C client: while the
 // broker cannot be reached, Paho keeps the messages in order (in memory, and in files when a
 // buffer folder is given) and sends them after the reconnection. Publishing never blocks a poll.
-// Any thread may publish.
+// Any thread may publish. The C client rather than its C++ layer: that layer adds a shared token
+// object per message, whose last release in the publishing thread cannot be ordered after Paho's
+// thread signalled it by anything a race detector sees, and a second copy of every message.
 class MqttPublisher {
 public:
     struct Settings {
@@ -65,8 +61,8 @@ public:
     std::string onlinePayload() const;
 
 private:
-    class Callbacks;
-    friend class Callbacks;
+    struct Callbacks;
+    friend struct Callbacks;
     void onConnected();
     void onConnectionLost();
     void onConnectFailed(int code);
@@ -77,10 +73,10 @@ private:
 
     Settings settings_;
     long long maxMessages_ = 0;
-    std::unique_ptr<Callbacks> callbacks_;
-    // Kept until the client and its threads are gone: Paho still signals a token after its wait.
-    std::shared_ptr<mqtt::token> disconnectToken_;
-    std::unique_ptr<mqtt::async_client> client_;
+    void* client_ = nullptr;  // Paho's MQTTAsync handle
+    // Disconnects and waits for it until `timeout`; false when the broker was not connected.
+    bool disconnect(std::chrono::milliseconds timeout);
+    void destroyClient();
 
     std::atomic<bool> connected_{false};
     std::atomic<bool> failureReported_{false};  // a failed attempt of this outage was reported
@@ -92,6 +88,9 @@ private:
     // Each lock below is taken alone, never while publishing or inside another lock.
     std::mutex offline_lock;  // offline_
     long long offline_ = 0;
+    std::mutex disconnect_lock;  // disconnectDone_
+    std::condition_variable disconnect_done;
+    bool disconnectDone_ = false;
     std::mutex announce_lock;  // announcePending_
     std::condition_variable_any announce_wake;
     bool announcePending_ = false;

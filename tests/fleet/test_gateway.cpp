@@ -106,6 +106,8 @@ private slots:
             gateway->kill();
             gateway->waitForFinished(generous);
         }
+        if (gateway && QTest::currentTestFailed())
+            qWarning().noquote() << "gateway's standard error:\n" + gatewayErrors();
         gateway.reset();
     }
 
