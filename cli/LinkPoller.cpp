@@ -111,9 +111,7 @@ void LinkPoller::poll(Sensor& sensor, long long index)
         setState(sensor, state.toUtf8().constData(), time, sensor.error);
     }
     // The poll command's object, with the sensor and the poll's second added.
-    std::string payload = SnapshotJson::line(stale, snapshot);
-    payload.pop_back();
-    payload += ", \"sensor\": " + SnapshotJson::quoted(sensor.name) + ", \"time\": " + SnapshotJson::quoted(time) + "}";
+    const std::string payload = SnapshotJson::line(stale, snapshot, {{"sensor", sensor.name}, {"time", time}});
     publisher_.publish(topicOf(sensor, "measurement"), payload, settings_.qos, false);
 }
 

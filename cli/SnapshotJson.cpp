@@ -5,11 +5,29 @@
 #include <cmath>
 #include <cstdio>
 
-std::string SnapshotJson::quoted(const QString& text)
+std::string SnapshotJson::quoted(QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    std::string out = "\"";
-    for (const char c : utf8) {
+    std::string out;
+    appendQuoted(out, text);
+    return out;
+}
+
+void SnapshotJson::appendQuoted(std::string& out, QStringView text)
+{
+    out += '"';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            // A run of non-ASCII characters through Qt's encoder, which keeps surrogate pairs
+            // together; its bytes, all from 0x80 up, never need escaping.
+            qsizetype end = i + 1;
+            while (end < text.size() && text[end].unicode() >= 0x80)
+                ++end;
+            const QByteArray utf8 = text.sliced(i, end - i).toUtf8();
+            out.append(utf8.constData(), size_t(utf8.size()));
+            i = end - 1;
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -17,45 +35,65 @@ std::string SnapshotJson::quoted(const QString& text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
+            if (c < 0x20) {
                 char escaped[8];
                 std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
                 out += escaped;
             } else {
-                out += c;
+                out += char(c);
             }
         }
     }
-    return out + '"';
+    out += '"';
 }
 
 namespace {
 
-std::string value(const SnapshotValue& v)
+void appendValue(std::string& out, const SnapshotValue& v)
 {
     if (const auto* real = std::get_if<double>(&v))
-        return std::isfinite(*real) ? NumberText::shortest(*real) : "null";
-    if (const auto* integer = std::get_if<long long>(&v))
-        return std::to_string(*integer);
-    return SnapshotJson::quoted(std::get<QString>(v));
+        out += std::isfinite(*real) ? NumberText::shortest(*real) : "null";
+    else if (const auto* integer = std::get_if<long long>(&v))
+        out += std::to_string(*integer);
+    else
+        SnapshotJson::appendQuoted(out, std::get<QString>(v));
 }
 
-std::string object(const SnapshotMap& map)
+void appendObject(std::string& out, const SnapshotMap& map)
 {
-    std::string out = "{";
+    out += '{';
+    bool first = true;
     for (const auto& [key, v] : map) {
-        if (out.size() > 1)
+        if (!first)
             out += ", ";
-        out += SnapshotJson::quoted(key) + ": " + value(v);
+        first = false;
+        SnapshotJson::appendQuoted(out, key);
+        out += ": ";
+        appendValue(out, v);
     }
-    return out + '}';
+    out += '}';
 }
 
 }  // namespace
 
-std::string SnapshotJson::line(int staleCounter, const MeasurementSnapshot& snapshot)
+std::string SnapshotJson::line(int staleCounter, const MeasurementSnapshot& snapshot, Fields extra)
 {
-    return "{\"stale_counter\": " + std::to_string(staleCounter) + ", \"DataDict\": " + object(snapshot.DataDict)
-           + ", \"ParamDict\": " + object(snapshot.ParamDict) + ", \"ZelRawDict\": " + object(snapshot.ZelRawDict)
-           + "}";
+    std::string out;
+    out.reserve(2048);  // a whole measurement, so the line is built without moving
+    out += "{\"stale_counter\": ";
+    out += std::to_string(staleCounter);
+    out += ", \"DataDict\": ";
+    appendObject(out, snapshot.DataDict);
+    out += ", \"ParamDict\": ";
+    appendObject(out, snapshot.ParamDict);
+    out += ", \"ZelRawDict\": ";
+    appendObject(out, snapshot.ZelRawDict);
+    for (const auto& [name, text] : extra) {
+        out += ", \"";
+        out += name;
+        out += "\": ";
+        appendQuoted(out, text);
+    }
+    out += '}';
+    return out;
 }
