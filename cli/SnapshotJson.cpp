@@ -51,8 +51,12 @@ namespace {
 
 void appendValue(std::string& out, const SnapshotValue& v)
 {
-    if (const auto* real = std::get_if<double>(&v))
-        out += std::isfinite(*real) ? NumberText::shortest(*real) : "null";
+    if (const auto* real = std::get_if<double>(&v)) {
+        if (std::isfinite(*real))
+            NumberText::appendShortest(out, *real);
+        else
+            out += "null";
+    }
     else if (const auto* integer = std::get_if<long long>(&v))
         out += std::to_string(*integer);
     else

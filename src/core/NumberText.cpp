@@ -3,48 +3,73 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
+#include <string_view>
 #include <system_error>
 
 std::string NumberText::shortest(double value)
 {
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-
-    // Shortest round-trip digits in scientific form, then laid out by magnitude.
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string sci(buffer, result.ptr);
-    const auto ePos = sci.find('e');
-    const int exponent = std::atoi(sci.c_str() + ePos + 1);
-    std::string mantissa = sci.substr(0, ePos);
-    const bool negative = !mantissa.empty() && mantissa[0] == '-';
-    if (negative)
-        mantissa.erase(0, 1);
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.')
-            digits += c;
-
     std::string out;
+    appendShortest(out, value);
+    return out;
+}
+
+void NumberText::appendShortest(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    // Shortest round-trip digits in scientific form, then laid out by magnitude. Built in place
+    // without allocating: the gateway writes thousands of numbers a second.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view sci(buffer, size_t(result.ptr - buffer));
+    const size_t ePos = sci.find('e');
+    int exponent = 0;
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    std::string_view mantissa = sci.substr(0, ePos);
+    if (!mantissa.empty() && mantissa[0] == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    char digitBuffer[32];
+    size_t count = 0;
+    for (const char c : mantissa) {
+        if (c != '.')
+            digitBuffer[count++] = c;
+    }
+    const std::string_view digits(digitBuffer, count);
+
     if (exponent < -4 || exponent >= 16) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
         char expText[16];
         std::snprintf(expText, sizeof expText, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         out += expText;
     } else if (exponent < 0) {
-        out = "0." + std::string(size_t(-exponent - 1), '0') + digits;
+        out += "0.";
+        out.append(size_t(-exponent - 1), '0');
+        out += digits;
     } else {
         const size_t intDigits = size_t(exponent) + 1;
-        if (digits.size() <= intDigits)
-            out = digits + std::string(intDigits - digits.size(), '0') + ".0";
-        else
-            out = digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+        if (digits.size() <= intDigits) {
+            out += digits;
+            out.append(intDigits - digits.size(), '0');
+            out += ".0";
+        } else {
+            out += digits.substr(0, intDigits);
+            out += '.';
+            out += digits.substr(intDigits);
+        }
     }
-    return negative ? "-" + out : out;
 }
 
 double NumberText::rounded(double value, int decimals)

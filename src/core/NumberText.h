@@ -8,6 +8,8 @@
 class NumberText {
 public:
     static std::string shortest(double value);
+    // The same text, appended to `out`.
+    static void appendShortest(std::string& out, double value);
     static QString text(double value) { return QString::fromStdString(shortest(value)); }
 
     // Rounds to `decimals` places from the exact binary value; exact ties go to even.

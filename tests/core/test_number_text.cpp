@@ -17,6 +17,8 @@ private slots:
         QTest::newRow("negative zero") << -0.0 << "-0.0";
         QTest::newRow("small fixed") << 0.0001 << "0.0001";
         QTest::newRow("small exponent") << 1e-05 << "1e-05";
+        QTest::newRow("negative small fixed") << -0.00123 << "-0.00123";
+        QTest::newRow("negative small exponent") << -2.5e-07 << "-2.5e-07";
         QTest::newRow("big fixed") << 1234567890123456.0 << "1234567890123456.0";
         QTest::newRow("big exponent") << 2.5e16 << "2.5e+16";
         QTest::newRow("1e16") << 1e16 << "1e+16";
