@@ -174,6 +174,7 @@ void measuredValues(const Registers& r, bool validation, SnapshotMap& data)
 {
     const QStringList& keys = validation ? Defines::outputValuesVal : Defines::outputValues;
     const std::vector<int>& addresses = valueAddresses(validation);
+    data.reserve(addresses.size());
     for (size_t i = 0; i < addresses.size(); ++i) {
         const int address = addresses[i];
         data.assign(i, keys[qsizetype(i)], address < 0 ? -1.0 : r.real(address));
@@ -355,6 +356,7 @@ void rawValues(const Registers& r, SnapshotMap& raw, size_t& entries)
                                                                {RegisterMap::hybAt1, true},
                                                                {RegisterMap::normTau, true},
                                                                {RegisterMap::r2, true}}};
+    raw.reserve(sources.size());
     for (entries = 0; entries < sources.size(); ++entries) {
         const auto [address, isReal] = sources[entries];
         const QString& key = Defines::zelRawValues[qsizetype(entries)];
@@ -393,6 +395,7 @@ struct Decoded {
 // The parameters in the order the tool shows and logs them.
 void parameters(const Registers& r, const Decoded& d, const DecodeResult& result, SnapshotMap& map)
 {
+    map.reserve(24);  // the most parameters a sensor shows
     size_t count = 0;
     const auto parameter = [&map, &count](const QString& key, SnapshotValue value) {
         map.assign(count++, key, std::move(value));
