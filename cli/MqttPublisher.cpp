@@ -52,6 +52,9 @@ MqttPublisher::~MqttPublisher()
 {
     announcer_.request_stop();
     announcer_.wait();
+    // The sender hands what is queued to the client before it ends: kept in the buffer folder.
+    sender_.request_stop();
+    sender_.wait();
     if (!client_)
         return;
     disconnect(std::chrono::seconds(2));
@@ -97,6 +100,7 @@ bool MqttPublisher::start(QString* error)
             destroyClient();
         return false;
     }
+    sender_.start([this] { send(); });
     announcer_.start([this] { announce(); });
     connectNow();
     return true;
@@ -202,6 +206,31 @@ void MqttPublisher::publish(const std::string& topic, const std::string& payload
 {
     if (!client_)
         return;
+    ++published_;
+    {
+        std::lock_guard<std::mutex> guard(outgoing_lock);
+        outgoing_.push_back({topic, payload, qos, retained});
+    }
+    outgoing_wake.notify_one();
+}
+
+void MqttPublisher::send()
+{
+    std::unique_lock<std::mutex> guard(outgoing_lock);
+    const std::stop_token stop = sender_.stop_token();
+    // After a stop request the wait still returns true while messages are queued: none is left.
+    while (outgoing_wake.wait(guard, stop, [this] { return !outgoing_.empty(); })) {
+        std::deque<Outgoing> batch;
+        batch.swap(outgoing_);
+        guard.unlock();
+        for (const Outgoing& message : batch)
+            handToClient(message);
+        guard.lock();
+    }
+}
+
+void MqttPublisher::handToClient(const Outgoing& message)
+{
     if (!connected_) {
         // Paho drops the oldest buffered message for a new one once the buffer is full.
         std::lock_guard<std::mutex> guard(offline_lock);
@@ -210,17 +239,16 @@ void MqttPublisher::publish(const std::string& topic, const std::string& payload
         else
             ++offline_;
     }
-    ++published_;
     MQTTAsync_responseOptions response = MQTTAsync_responseOptions_initializer;
     response.onSuccess = &Callbacks::delivered;
     response.onFailure = &Callbacks::deliveryFailed;
     response.context = this;
     // Paho copies the topic and the payload before it returns.
-    const int code = MQTTAsync_send(client_, topic.c_str(), int(payload.size()), payload.data(), qos,
-                                    retained ? 1 : 0, &response);
+    const int code = MQTTAsync_send(client_, message.topic.c_str(), int(message.payload.size()),
+                                    message.payload.data(), message.qos, message.retained ? 1 : 0, &response);
     if (code != MQTTASYNC_SUCCESS) {
         ++failed_;
-        cli::report("cannot publish to " + topic + ": " + MQTTAsync_strerror(code));
+        cli::report("cannot publish to " + message.topic + ": " + MQTTAsync_strerror(code));
     }
 }
 

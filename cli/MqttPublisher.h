@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -44,7 +45,9 @@ public:
     bool start(QString* error);
     bool connected() const { return connected_; }
 
-    // Hands one message to the client; it is sent at once or buffered until the broker is back.
+    // Queues one message for the client, which sends it at once or buffers it until the broker is
+    // back. Returns without waiting for the client's lock, which its own threads hold while they
+    // write to the broker.
     void publish(const std::string& topic, const std::string& payload, int qos, bool retained);
 
     // Messages this run published that the broker has not acknowledged yet.
@@ -70,6 +73,17 @@ private:
     // The announcer's body: publishes the online status after each connection. Paho's callbacks
     // only ask for it, as publishing from inside them takes Paho's locks in the reverse order.
     void announce();
+    // The sender's body: hands the queued messages to the client, in the order they came. One
+    // thread does it, so the link threads, which all finish their polls within the same few
+    // milliseconds, do not queue up on the client's lock.
+    void send();
+    struct Outgoing {
+        std::string topic;
+        std::string payload;
+        int qos = 1;
+        bool retained = false;
+    };
+    void handToClient(const Outgoing& message);
 
     Settings settings_;
     long long maxMessages_ = 0;
@@ -85,7 +99,7 @@ private:
     std::atomic<long long> failed_{0};  // refused by the client or failed in delivery
     std::atomic<long long> dropped_{0};
     // Messages handed to the client since the connection was lost: what its buffer holds.
-    // Each lock below is taken alone, never while publishing or inside another lock.
+    // Each lock below is taken alone, never while calling the client or inside another lock.
     std::mutex offline_lock;  // offline_
     long long offline_ = 0;
     std::mutex disconnect_lock;  // disconnectDone_
@@ -94,5 +108,10 @@ private:
     std::mutex announce_lock;  // announcePending_
     std::condition_variable_any announce_wake;
     bool announcePending_ = false;
-    StoppableThread announcer_;  // last, so it is joined before the client goes
+    std::mutex outgoing_lock;  // outgoing_
+    std::condition_variable_any outgoing_wake;
+    std::deque<Outgoing> outgoing_;
+    // Last, so they are joined before the client goes; the announcer first, as it publishes.
+    StoppableThread sender_;
+    StoppableThread announcer_;
 };

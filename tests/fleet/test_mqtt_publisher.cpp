@@ -51,7 +51,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!publisher.connected(), generous);
         for (int i = 1; i <= 5; ++i)
             publisher.publish("nimbo/s/measurement", "m" + std::to_string(i), 1, false);
-        QCOMPARE(publisher.dropped(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(publisher.dropped(), 2, generous);
         QVERIFY(broker.start());
 
         // Paho counts its reconnection attempt among the buffered messages while one is queued, so
