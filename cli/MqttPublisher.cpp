@@ -82,10 +82,10 @@ bool MqttPublisher::start(QString* error)
     options.maxBufferedMessages = int(std::min<long long>(maxMessages_ + 1, INT_MAX));
     const std::string folder = settings_.bufferDir.toStdString();
     MQTTAsync handle = nullptr;
-    int code = MQTTAsync_createWithOptions(
-        &handle, settings_.serverUri.c_str(), settings_.clientId.c_str(),
-        folder.empty() ? MQTTCLIENT_PERSISTENCE_NONE : MQTTCLIENT_PERSISTENCE_DEFAULT,
-        folder.empty() ? nullptr : const_cast<char*>(folder.c_str()), &options);
+    int code =
+        MQTTAsync_createWithOptions(&handle, settings_.serverUri.c_str(), settings_.clientId.c_str(),
+                                    folder.empty() ? MQTTCLIENT_PERSISTENCE_NONE : MQTTCLIENT_PERSISTENCE_DEFAULT,
+                                    folder.empty() ? nullptr : const_cast<char*>(folder.c_str()), &options);
     if (code == MQTTASYNC_SUCCESS) {
         client_ = handle;
         code = MQTTAsync_setCallbacks(client_, this, &Callbacks::connectionLost, &Callbacks::messageArrived, nullptr);
@@ -244,8 +244,8 @@ void MqttPublisher::handToClient(const Outgoing& message)
     response.onFailure = &Callbacks::deliveryFailed;
     response.context = this;
     // Paho copies the topic and the payload before it returns.
-    const int code = MQTTAsync_send(client_, message.topic.c_str(), int(message.payload.size()),
-                                    message.payload.data(), message.qos, message.retained ? 1 : 0, &response);
+    const int code = MQTTAsync_send(client_, message.topic.c_str(), int(message.payload.size()), message.payload.data(),
+                                    message.qos, message.retained ? 1 : 0, &response);
     if (code != MQTTASYNC_SUCCESS) {
         ++failed_;
         cli::report("cannot publish to " + message.topic + ": " + MQTTAsync_strerror(code));

@@ -56,8 +56,7 @@ void appendValue(std::string& out, const SnapshotValue& v)
             NumberText::appendShortest(out, *real);
         else
             out += "null";
-    }
-    else if (const auto* integer = std::get_if<long long>(&v))
+    } else if (const auto* integer = std::get_if<long long>(&v))
         out += std::to_string(*integer);
     else
         SnapshotJson::appendQuoted(out, std::get<QString>(v));
