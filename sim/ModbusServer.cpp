@@ -1,5 +1,6 @@
 #include "ModbusServer.h"
 
+#include "PseudoTerminal.h"
 #include "SensorDevice.h"
 #include "Simulator.h"
 
@@ -11,11 +12,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace nimbo::sim {
@@ -43,12 +41,6 @@ ModbusServer::~ModbusServer()
         modbus_close(deviceContext);  // libmodbus restores the device's settings
         modbus_free(deviceContext);
     }
-    if (ptySlaveFd >= 0) {
-        ::close(serialFd);
-        ::close(ptySlaveFd);
-    }
-    if (!ptyLink.empty())
-        ::unlink(ptyLink.c_str());
     if (wakeFd >= 0)
         ::close(wakeFd);
     if (context)
@@ -129,43 +121,19 @@ bool ModbusServer::newSerialContext()
 bool ModbusServer::openPty(const SimulatorOptions& options, std::string* error)
 {
     tcp = false;
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        if (error)
-            *error = errnoText("cannot create a pseudo-terminal");
+    pty = std::make_unique<PseudoTerminal>();
+    if (!pty->open(options.ptyLink, error))
         return false;
-    }
-    serialFd = master;
-    ptySlaveFd = slave;
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    // Raw bytes both ways: no echo, no line editing, no newline translation.
-    termios settings{};
-    ::tcgetattr(slave, &settings);
-    ::cfmakeraw(&settings);
-    ::cfsetspeed(&settings, B19200);
-    ::tcsetattr(slave, TCSANOW, &settings);
-    ptyName = name;
-    if (!options.ptyLink.empty()) {
-        struct stat existing { };
-        // Replace an old link of ours, never a real file.
-        if (::lstat(options.ptyLink.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode))
-            ::unlink(options.ptyLink.c_str());
-        if (::symlink(name, options.ptyLink.c_str()) != 0) {
-            if (error)
-                *error = errnoText("cannot create the link " + options.ptyLink);
-            return false;
-        }
-        ptyLink = options.ptyLink;
-    }
-    serialName = name;
+    serialFd = pty->master();
+    serialName = pty->path();
     if (newSerialContext())
         return true;
     if (error)
         *error = errnoText("cannot create the RTU server");
     return false;
 }
+
+std::string ModbusServer::ptyPath() const { return pty ? pty->path() : std::string{}; }
 
 void ModbusServer::wake()
 {

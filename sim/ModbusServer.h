@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ typedef struct _modbus_mapping_t modbus_mapping_t;
 namespace nimbo::sim {
 
 struct SimulatorOptions;
+class PseudoTerminal;
 
 struct ModbusRequest {
     int unit = 0;
@@ -54,7 +56,7 @@ public:
     // closed (after an answer being sent or delayed has gone out), so a caller can rely on it.
     void closeClients();
     int port() const { return boundPort; }
-    std::string ptyPath() const { return ptyName; }
+    std::string ptyPath() const;
 
 private:
     bool openTcp(const SimulatorOptions& options, std::string* error);
@@ -75,13 +77,11 @@ private:
     bool tcp = true;
     bool paceRtu = false;
     int listenFd = -1;
-    int serialFd = -1;    // RTU: the serial device or the pty master
-    int ptySlaveFd = -1;  // kept open so the master never sees a hang-up between clients
+    int serialFd = -1;  // RTU: the serial device or the pty master
+    std::unique_ptr<PseudoTerminal> pty;
     int wakeFd = -1;
     std::vector<int> clients;
     int boundPort = 0;
-    std::string ptyName;
-    std::string ptyLink;
     std::atomic<bool> stopping{false};
     std::mutex dropMutex;
     std::condition_variable dropped;

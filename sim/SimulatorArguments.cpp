@@ -39,9 +39,11 @@ Transport (default: Modbus TCP on 127.0.0.1:1502):
   --rtu-pty [LINK]        serve Modbus RTU on a new pseudo-terminal, print its path,
                           and link LINK to it when given
   --pace-rtu              answer RTU requests at 19200 baud wire time
-  --fleet N               serve N sensors (1-1000) from one process, on N consecutive
-                          TCP ports from the --tcp port, serial numbers counting up
-                          from --serial, each gas composition slightly different
+  --fleet N               serve N sensors (1-1000) from one process, serial numbers
+                          counting up from --serial, each gas composition slightly
+                          different: on N consecutive TCP ports from the --tcp port, or
+                          with --rtu-pty on one shared line at the addresses counting
+                          up from --unit
 Device:
   --unit N                Modbus address, 1-247, or 255 over TCP (default 18)
   --serial N              system serial number (default 1234567)
@@ -210,7 +212,15 @@ ParsedArguments SimulatorArguments::parse(const std::vector<std::string>& argume
                        + (serial ? "a serial line (1-247)" : "Modbus TCP (1-247 or 255)");
         return result;
     }
-    if (result.fleet && (serial || o.tcpPort == 0 || o.tcpPort + result.fleet - 1 > 65535)) {
+    if (result.fleet && !o.rtuDevice.empty()) {
+        result.error = "--fleet shares a serial line only on a pseudo-terminal (--rtu-pty)";
+        return result;
+    }
+    if (result.fleet && o.rtuPty && o.unit + result.fleet - 1 > 247) {
+        result.error = "--fleet on one serial line needs the addresses from --unit on to stay within 1-247";
+        return result;
+    }
+    if (result.fleet && !serial && (o.tcpPort == 0 || o.tcpPort + result.fleet - 1 > 65535)) {
         result.error = "--fleet needs --tcp HOST:PORT with a port from which N consecutive ports are free to take";
         return result;
     }

@@ -12,7 +12,7 @@ struct ParsedArguments {
     SimulatorOptions options;
     bool help = false;
     bool version = false;
-    int fleet = 0;      // 0: one sensor; N: N sensors on N consecutive TCP ports
+    int fleet = 0;      // 0: one sensor; N: N sensors on N consecutive TCP ports or on one pty
     std::string error;  // non-empty: wrong or missing arguments
 };
 

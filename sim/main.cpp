@@ -1,4 +1,5 @@
 // nimbo-sim: the simulated sensor as a program, with the control channel on standard input.
+#include "SerialBus.h"
 #include "Simulator.h"
 #include "SimulatorArguments.h"
 #include "Version.h"
@@ -8,8 +9,8 @@
 #include <memory>
 #include <pthread.h>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using nimbo::sim::Simulator;
 using nimbo::sim::SimulatorArguments;
@@ -37,11 +38,13 @@ int main(int argc, char* argv[])
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    // One sensor, or a fleet of them on consecutive ports, each with its own serial number and a
-    // gas composition a few minutes apart on the same slow drift.
+    // One sensor, or a fleet of them on consecutive ports or addresses of one line, each with its
+    // own serial number and a gas composition a few minutes apart on the same slow drift.
     const auto& o = parsed.options;
     const int members = parsed.fleet ? parsed.fleet : 1;
+    const bool sharedLine = parsed.fleet && o.rtuPty;
     std::vector<std::unique_ptr<Simulator>> simulators;
+    std::vector<std::string> memberLines;
     for (int member = 0; member < members; ++member) {
         auto options = parsed.options;
         if (parsed.fleet) {
@@ -49,15 +52,32 @@ int main(int argc, char* argv[])
             options.serialNumber = o.serialNumber + uint32_t(member);
             options.gasLead = 97.0 * member;
         }
+        if (sharedLine) {
+            options.unit = o.unit + member;
+            options.ptyLink.clear();  // the link names the shared line
+        }
         simulators.push_back(std::make_unique<Simulator>(options));
         std::string error;
         if (!simulators.back()->start(&error)) {
             std::cerr << "nimbo-sim: " << error << '\n';
             return 1;
         }
+        memberLines.push_back(simulators.back()->ptyPath());
+    }
+    nimbo::sim::SerialBus bus;
+    if (sharedLine) {
+        std::string error;
+        if (!bus.start(memberLines, o.ptyLink, &error)) {
+            std::cerr << "nimbo-sim: " << error << '\n';
+            return 1;
+        }
     }
     Simulator& simulator = *simulators.front();
-    if (o.rtuPty)
+    if (sharedLine)
+        std::cout << "nimbo-sim: " << members << " sensors, Modbus RTU on " << bus.ptyPath() << ", serial numbers "
+                  << o.serialNumber << '-' << o.serialNumber + uint32_t(members - 1) << ", units " << o.unit << '-'
+                  << o.unit + members - 1 << std::endl;
+    else if (o.rtuPty)
         std::cout << "nimbo-sim: Modbus RTU on " << simulator.ptyPath();
     else if (!o.rtuDevice.empty())
         std::cout << "nimbo-sim: Modbus RTU on " << o.rtuDevice;
@@ -67,7 +87,8 @@ int main(int argc, char* argv[])
                   << o.serialNumber + uint32_t(members - 1);
     else
         std::cout << "nimbo-sim: Modbus TCP on " << o.tcpHost << ':' << simulator.tcpPort();
-    std::cout << ", unit " << o.unit << std::endl;
+    if (!sharedLine)
+        std::cout << ", unit " << o.unit << std::endl;
 
     // The reader may stay blocked on standard input at exit; it owns nothing that needs cleaning.
     // A fleet's members all take each command; the first one answers.
@@ -96,6 +117,7 @@ int main(int argc, char* argv[])
 
     int received = 0;
     sigwait(&stopSignals, &received);
+    bus.stop();
     for (const auto& member : simulators)
         member->stop();
     return 0;

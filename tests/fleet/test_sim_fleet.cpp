@@ -4,7 +4,9 @@
 #include "Language.h"
 #include "MqttBroker.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestSimFleet : public QObject {
@@ -54,6 +56,42 @@ private slots:
         fleet.write("quit\n");
         QVERIFY(fleet.waitForFinished(10000));
         QCOMPARE(fleet.exitCode(), 0);
+    }
+
+    // With --rtu-pty the members share one serial line, at consecutive addresses: each answers
+    // its own, nobody answers past them.
+    void fleetSharesOneSerialLine()
+    {
+        Language::instance().current_language = 1;
+        QTemporaryDir dir;
+        const QString line = dir.filePath("rs485");
+        QProcess fleet;
+        fleet.start(NIMBO_SIM_PATH, {"--fleet", "3", "--rtu-pty", line, "--unit", "30", "--serial", "6000000"});
+        QVERIFY(fleet.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(fleet.state() != QProcess::Running || fleet.canReadLine(), 10000);
+        const QByteArray banner = fleet.readLine();
+        QVERIFY2(banner.contains("3 sensors, Modbus RTU") && banner.contains("units 30-32"), banner.constData());
+
+        QStringList serials;
+        for (int unit = 30; unit <= 32; ++unit) {
+            Client client;
+            client.connect(unit, line);
+            QVERIFY(client.connected());
+            QCOMPARE(client.getData(), 0);
+            serials << client.get_Nimbo_serial_number();
+            client.disconnect();
+        }
+        QCOMPARE(serials, QStringList({"6000000", "6000001", "6000002"}));
+        Client beyond;
+        beyond.connect(33, line);
+        QVERIFY(beyond.connected());
+        QVERIFY(beyond.getData() > 0);  // no answer: the poll counts as stale
+        beyond.disconnect();
+
+        fleet.write("quit\n");
+        QVERIFY(fleet.waitForFinished(10000));
+        QCOMPARE(fleet.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(line));
     }
 };
 

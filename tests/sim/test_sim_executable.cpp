@@ -105,7 +105,8 @@ private slots:
         QTest::newRow("no password file") << QStringList{"--passwords", "/nonexistent/pw"};
         QTest::newRow("short tc id") << QStringList{"--tc-id", "1234"};
         QTest::newRow("fleet of none") << QStringList{"--fleet", "0", "--tcp", "127.0.0.1:1502"};
-        QTest::newRow("fleet on a serial line") << QStringList{"--fleet", "2", "--rtu-pty"};
+        QTest::newRow("fleet on a serial device") << QStringList{"--fleet", "2", "--rtu", "/dev/null"};
+        QTest::newRow("fleet past the last address") << QStringList{"--fleet", "3", "--rtu-pty", "--unit", "246"};
         QTest::newRow("fleet on any port") << QStringList{"--fleet", "2", "--tcp", "127.0.0.1:0"};
         QTest::newRow("fleet past the last port") << QStringList{"--fleet", "3", "--tcp", "127.0.0.1:65534"};
     }
