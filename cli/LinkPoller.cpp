@@ -42,7 +42,9 @@ void LinkPoller::start()
 
 void LinkPoller::run()
 {
-    for (long long index = 0; settings_.count < 0 || index < settings_.count; ++index) {
+    long long index = 0;
+    bool overrunReported = false;  // once: a line too slow for its sensors stays so
+    for (long long round = 0; settings_.count < 0 || round < settings_.count; ++round) {
         if (!thread_.sleep_until(grid_.point(index)))
             break;
         for (const auto& sensor : sensors_) {
@@ -50,6 +52,15 @@ void LinkPoller::run()
                 break;
             poll(*sensor, index);
         }
+        const long long next = grid_.nextIndex(index, PollGrid::Clock::now());
+        if (next > index + 1 && !overrunReported) {
+            overrunReported = true;
+            const std::string whose =
+                sensors_.size() == 1 ? "its sensor" : "its " + std::to_string(sensors_.size()) + " sensors";
+            cli::report(sensors_.front()->entry.link.where().toStdString() + ": polling " + whose
+                        + " took longer than a second; seconds are skipped");
+        }
+        index = next;
     }
     for (const auto& sensor : sensors_)
         sensor->client->disconnect();

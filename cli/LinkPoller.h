@@ -13,14 +13,15 @@ class MqttPublisher;
 
 // The sensors of one link (one serial line, or one TCP host and port), polled in turn on the
 // link's own thread at each point of the shared grid. Links run side by side, so a slow or lost
-// link delays no other. A sensor whose link is lost is reported "lost" and retried every
-// `retryInterval`, at the grid points.
+// link delays no other. A link whose round of polls overruns the next point skips the points it
+// missed. A sensor whose link is lost is reported "lost" and retried every `retryInterval`, at
+// the grid points.
 class LinkPoller {
 public:
     struct Settings {
-        QString topic;        // the prefix
+        QString topic;  // the prefix
         int qos = 1;
-        long long count = -1; // polls per sensor; -1: until stopped
+        long long count = -1;  // polls per sensor; -1: until stopped
         std::chrono::milliseconds retryInterval{5000};
     };
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 
 PollGrid PollGrid::alignedToMidSecond(Clock::time_point monotonicNow, WallClock::time_point wallNow,
                                       std::chrono::milliseconds period)
@@ -32,4 +33,10 @@ long long PollGrid::second(long long index) const
 QString PollGrid::secondText(long long index) const
 {
     return QDateTime::fromSecsSinceEpoch(second(index), QTimeZone::utc()).toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'");
+}
+
+long long PollGrid::nextIndex(long long done, Clock::time_point now) const
+{
+    const long long lastPassed = now < base_ ? -1 : (now - base_) / period_;
+    return std::max(done + 1, lastPassed);
 }

@@ -23,6 +23,11 @@ public:
     // That second in UTC, ISO 8601 with a Z: "2026-12-15T20:14:03Z".
     QString secondText(long long index) const;
     std::chrono::milliseconds period() const { return period_; }
+    // The point to poll after a round at point `done` ended at `now`: the next one, or, when the
+    // round overran past a later point too, the last point passed. A line with more sensors than
+    // it can poll in a period so skips the seconds it missed instead of stamping ever later polls
+    // with seconds long gone; a poll is never more than a period behind its point.
+    long long nextIndex(long long done, Clock::time_point now) const;
 
 private:
     PollGrid(Clock::time_point base, long long firstSecond, std::chrono::milliseconds period)

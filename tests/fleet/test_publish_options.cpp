@@ -171,6 +171,30 @@ private slots:
         QCOMPARE(grid.secondText(0), firstSecond);
         QCOMPARE(grid.second(59) - grid.second(0), 59);
     }
+
+    // After a round, the next point to poll: the following one, unless a later point has passed
+    // as well (a line too slow for its sensors), when the seconds missed are skipped.
+    void nextPoint_data()
+    {
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("endMilliseconds");  // the round's end, after point 0
+        QTest::addColumn<qint64>("next");
+        QTest::newRow("round within its period") << 4LL << 4300LL << 5LL;
+        QTest::newRow("next point just reached") << 4LL << 5000LL << 5LL;
+        QTest::newRow("overran into the next period") << 4LL << 5400LL << 5LL;
+        QTest::newRow("overran past the point after") << 4LL << 6100LL << 6LL;
+        QTest::newRow("stalled for seconds") << 4LL << 9700LL << 9LL;
+        QTest::newRow("clock before the grid") << 0LL << -200LL << 1LL;
+    }
+    void nextPoint()
+    {
+        QFETCH(qint64, done);
+        QFETCH(qint64, endMilliseconds);
+        QFETCH(qint64, next);
+        const PollGrid grid = PollGrid::alignedToMidSecond(
+            PollGrid::Clock::time_point(hours(1)), PollGrid::WallClock::time_point(milliseconds(1797365643000LL)));
+        QCOMPARE(grid.nextIndex(done, grid.point(0) + milliseconds(endMilliseconds)), next);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPublishOptions)
