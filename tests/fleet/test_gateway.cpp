@@ -2,6 +2,7 @@
 // the test, the gateway as its own process and a real MQTT subscriber.
 #include "MqttBroker.h"
 #include "MqttSubscriber.h"
+#include "SerialBus.h"
 #include "TestSimulator.h"
 
 #include <QDateTime>
@@ -24,6 +25,15 @@ std::unique_ptr<nimbo::sim::Simulator> startSensor(uint32_t serial)
     options.serialNumber = serial;
     return startTestSimulator(options);
 }
+
+// The test's own broker and a subscriber on it, declared after the broker so that it disconnects
+// before the broker stops.
+struct BrokerAndSubscriber {
+    MqttBroker broker;
+    MqttSubscriber subscriber{"tcp://127.0.0.1:" + std::to_string(broker.port())};
+
+    bool start(const std::string& filter = "nimbo/#") { return broker.start() && subscriber.subscribe(filter); }
+};
 
 // The "time" of each measurement, in arrival order.
 QStringList measurementTimes(const MqttSubscriber& subscriber, const QString& sensor)
@@ -115,13 +125,12 @@ private slots:
     // object with the sensor and its UTC second; statuses and the gateway's own topic retained.
     void publishesEverySecondInOrder()
     {
-        MqttBroker broker;
-        QVERIFY(broker.start());
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
         auto siteA = startSensor(1111111);
         auto siteB = startSensor(2222222);
         QVERIFY(siteA && siteB);
-        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
-        QVERIFY(subscriber.subscribe("nimbo/#"));
         const QString sensors = twoSitesFile(*siteA, *siteB);
         startGateway(broker.port(), {"--sensors", sensors, "--count", "3", "--client-id", "gw1"});
         QCOMPARE(gatewayExit(), 0);
@@ -175,12 +184,11 @@ private slots:
     // Without --name the sensor is named by its serial number, as the poll command shows it.
     void defaultNameIsTheSerialNumber()
     {
-        MqttBroker broker;
-        QVERIFY(broker.start());
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
         auto sensor = startSensor(7654321);
         QVERIFY(sensor);
-        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
-        QVERIFY(subscriber.subscribe("nimbo/#"));
         startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--count", "1", "--topic", "nimbo"});
         QCOMPARE(gatewayExit(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(subscriber.messagesOn("nimbo/7654321/measurement").size(), 1, generous);
@@ -189,17 +197,56 @@ private slots:
                  QString("online"));
     }
 
+    // Three sensors at their own addresses on one serial line, polled in turn: each publishes its
+    // own values, one message a second, the three with the same seconds.
+    void sensorsShareASerialLine()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        std::vector<std::unique_ptr<nimbo::sim::Simulator>> members;
+        std::vector<std::string> memberLines;
+        for (int unit = 18; unit <= 20; ++unit) {
+            nimbo::sim::SimulatorOptions options;
+            options.rtuPty = true;
+            options.unit = unit;
+            options.serialNumber = uint32_t(4000000 + unit);
+            members.push_back(startTestSimulator(options));
+            QVERIFY(members.back());
+            memberLines.push_back(members.back()->ptyPath());
+        }
+        nimbo::sim::SerialBus line;
+        std::string error;
+        QVERIFY2(line.start(memberLines, {}, &error), error.c_str());
+        const QString device = QString::fromStdString(line.ptyPath());
+        const QString sensors = writeSensors("name,link,unit\nunit-18,rtu:" + device + ",18\nunit-19,rtu:" + device
+                                             + ",19\nunit-20,rtu:" + device + ",20\n");
+        startGateway(broker.port(), {"--sensors", sensors, "--count", "4"});
+        QCOMPARE(gatewayExit(), 0);
+
+        for (int unit = 18; unit <= 20; ++unit) {
+            const QString sensor = "unit-" + QString::number(unit);
+            QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, sensor).size(), 4, generous);
+            QCOMPARE(gapOrDisorder(measurementTimes(subscriber, sensor)), QString());
+            QCOMPARE(measurementTimes(subscriber, sensor), measurementTimes(subscriber, "unit-18"));
+            for (const ReceivedMessage& message : subscriber.messagesOn("nimbo/" + sensor + "/measurement")) {
+                const QJsonObject identity = message.json().value("ParamDict").toObject();
+                QCOMPARE(identity.value("QuillonNimboSerialNumber").toString(), QString::number(4000000 + unit));
+                QCOMPARE(identity.value("QuillonNimboModbusAddress").toString(), QString::number(unit));
+            }
+        }
+    }
+
     // A poll whose registers cannot be decoded (a code outside its table) publishes nothing: the
     // values at hand are an earlier second's. Once the sensor answers sensibly again, so does the
     // gateway.
     void undecodablePollPublishesNothing()
     {
-        MqttBroker broker;
-        QVERIFY(broker.start());
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
         auto sensor = startSensor(3333333);
         QVERIFY(sensor);
-        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
-        QVERIFY(subscriber.subscribe("nimbo/#"));
         const QString topic = "nimbo/s/measurement";
         startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "s", "--count", "8"});
         QTRY_VERIFY_WITH_TIMEOUT(subscriber.messagesOn(topic).size() >= 2, generous);
@@ -234,13 +281,12 @@ private slots:
         QFETCH(int, outagePolls);
         QFETCH(bool, bufferFolder);
         QFETCH(int, qos);
-        MqttBroker broker;
-        QVERIFY(broker.start());
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start("nimbo/+/measurement"));
+        auto& [broker, subscriber] = mqtt;
         auto siteA = startSensor(1111111);
         auto siteB = startSensor(2222222);
         QVERIFY(siteA && siteB);
-        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
-        QVERIFY(subscriber.subscribe("nimbo/+/measurement"));
         const QString sensors = twoSitesFile(*siteA, *siteB);
         const int count = outagePolls + 6;
         QStringList arguments{"--sensors", sensors, "--count", QString::number(count), "--qos", QString::number(qos)};
@@ -294,13 +340,12 @@ private slots:
     void lostLinkIsReportedAlone()
     {
         QFETCH(bool, sensorGone);
-        MqttBroker broker;
-        QVERIFY(broker.start());
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
         auto siteA = startSensor(1111111);
         auto siteB = startSensor(2222222);
         QVERIFY(siteA && siteB);
-        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
-        QVERIFY(subscriber.subscribe("nimbo/#"));
         const QString sensors = twoSitesFile(*siteA, *siteB);
         startGateway(broker.port(), {"--sensors", sensors});
         QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-b").size() >= 1, generous);
@@ -344,12 +389,11 @@ private slots:
     {
         QFETCH(int, signal);
         QFETCH(bool, clean);
-        MqttBroker broker;
-        QVERIFY(broker.start());
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
         auto sensor = startSensor(1111111);
         QVERIFY(sensor);
-        MqttSubscriber subscriber("tcp://127.0.0.1:" + std::to_string(broker.port()));
-        QVERIFY(subscriber.subscribe("nimbo/#"));
         startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "site-a", "--client-id", "gw-end"});
         QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size() >= 1, generous);
         QCOMPARE(subscriber.last("nimbo/gateway/gw-end").json().value("state").toString(), QString("online"));
