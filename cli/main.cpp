@@ -17,6 +17,15 @@
 #include <cstdio>
 #include <iostream>
 
+#ifdef NIMBO_JEMALLOC
+// jemalloc's settings, read at its start. Two arenas and no per-thread caches: the gateway's
+// hundreds of link threads each allocate a few kilobytes a second, and a cache or an arena per
+// thread would hold far more than that. Freed pages go back to the system over about two seconds,
+// so resident memory follows what is in use.
+extern "C" const char* malloc_conf;
+const char* malloc_conf = "narenas:2,tcache:false,dirty_decay_ms:2000,muzzy_decay_ms:0";
+#endif
+
 namespace {
 
 int runPoll(Client& client, const PollOptions& options)
