@@ -73,11 +73,14 @@ wait "$gateway_pid" || echo "gateway ended with $?: $(tail -n 3 "$work/gateway.l
 wait "$subscriber_pid" || true
 sed 's/^/  /' "$work/subscriber.log" | grep -v subscribed
 
-"$bin/bench_fleet_floor" 127.0.0.1 "$first_port" "$sensors" $((floor_seconds + 12)) 2> "$work/floor.log" &
+# Runs well past the measurement, whose once-a-second sampling takes a little longer than a second
+# each time; ended once measured.
+"$bin/bench_fleet_floor" 127.0.0.1 "$first_port" "$sensors" $((2 * floor_seconds + 20)) 2> "$work/floor.log" &
 floor_pid=$!
 pids+=("$floor_pid")
 echo "floor: $sensors x 3 raw libmodbus reads a second, $floor_seconds s measured"
 measure "$floor_pid" "$floor_seconds" floor
-wait "$floor_pid" || echo "floor: $(cat "$work/floor.log")"
+kill -TERM "$floor_pid" 2>/dev/null || echo "floor ended early: $(cat "$work/floor.log")"
+wait "$floor_pid" 2>/dev/null || true
 awk -v g="$(cat "$work/cpu_gateway")" -v f="$(cat "$work/cpu_floor")" \
   'BEGIN {printf "gateway against the floor: CPU %.2f x (target <= 2)\n", g / f}'
