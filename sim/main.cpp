@@ -74,20 +74,21 @@ int main(int argc, char* argv[])
     }
     Simulator& simulator = *simulators.front();
     if (sharedLine)
-        std::cout << "nimbo-sim: " << members << " sensors, Modbus RTU on " << bus.ptyPath() << ", serial numbers "
-                  << o.serialNumber << '-' << o.serialNumber + uint32_t(members - 1) << ", units " << o.unit << '-'
-                  << o.unit + members - 1 << std::endl;
+        std::cout << "nimbo-sim: " << members << " sensors, Modbus RTU on " << bus.ptyPath();
     else if (o.rtuPty)
         std::cout << "nimbo-sim: Modbus RTU on " << simulator.ptyPath();
     else if (!o.rtuDevice.empty())
         std::cout << "nimbo-sim: Modbus RTU on " << o.rtuDevice;
     else if (parsed.fleet)
         std::cout << "nimbo-sim: " << members << " sensors, Modbus TCP on " << o.tcpHost << ':' << o.tcpPort << '-'
-                  << o.tcpPort + members - 1 << ", serial numbers " << o.serialNumber << '-'
-                  << o.serialNumber + uint32_t(members - 1);
+                  << o.tcpPort + members - 1;
     else
         std::cout << "nimbo-sim: Modbus TCP on " << o.tcpHost << ':' << simulator.tcpPort();
-    if (!sharedLine)
+    if (parsed.fleet)
+        std::cout << ", serial numbers " << o.serialNumber << '-' << o.serialNumber + uint32_t(members - 1);
+    if (sharedLine)
+        std::cout << ", units " << o.unit << '-' << o.unit + members - 1 << std::endl;
+    else
         std::cout << ", unit " << o.unit << std::endl;
 
     // The reader may stay blocked on standard input at exit; it owns nothing that needs cleaning.
