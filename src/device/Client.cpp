@@ -256,6 +256,7 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
     // A logout may have closed the connection while this poll waited for the bus.
     if (!connected_)
         return stale_counter_;
+    const auto pollStart = std::chrono::steady_clock::now();
     try {
         RegisterImage image{};
         bool complete = true;
@@ -267,8 +268,8 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         }
         if (!complete) {
             // A device found during the attempt has not had a whole second to answer yet.
-            if (!login_attempt_running_)
-                ++stale_counter_;
+            if (!login_attempt_running_ && stale_counter_++ == 0)
+                stale_since_ = pollStart;
             // "The last complete values are kept" only when there are such values.
             bool anyComplete = false;
             {
@@ -343,13 +344,25 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
     return stale_counter_;
 }
 
-MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime)
+std::chrono::steady_clock::duration Client::stale_duration() const
+{
+    if (stale_counter_ == 0)
+        return {};
+    return std::chrono::steady_clock::now() - stale_since_.load();
+}
+
+MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime, bool* fresh)
 {
     MeasurementSnapshot data;
+    bool stored = false;  // a complete poll since the previous tick
     {
         std::lock_guard<std::mutex> guard(buffer_lock);
         data = buffer_data;
+        stored = snapshots_stored_ != provided_snapshots_;
+        provided_snapshots_ = snapshots_stored_;
     }
+    if (fresh)
+        *fresh = stored;
     {
         // Settings read under the writer's lock: after a closing flush switched logging off, no
         // tick can still queue a row with what it read before.
@@ -365,7 +378,7 @@ MeasurementSnapshot Client::provideData(const GuiDateTime& GUI_datetime)
             settings.comma_period = get_log_format();
             settings.granularity = get_log_granularity();
             settings.validation_running = get_validation_running();
-            logWriter_.tick(data, GUI_datetime, settings);
+            logWriter_.tick(data, GUI_datetime, settings, stored);
         } else {
             logWriter_.pause();
         }

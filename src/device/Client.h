@@ -113,9 +113,12 @@ public:
     // Reads input registers 0-299 and decodes them; returns the count of stale polls in a row.
     // Throws ConnectionError when the port or peer is gone.
     int getData(const GuiDateTime& GUI_datetime = {});
-    // The latest complete snapshot (three empty maps before the first). While logging is on, the
-    // device confirmed and the data usable, it is also handed to the log writer. Provider thread.
-    MeasurementSnapshot provideData(const GuiDateTime& GUI_datetime = {});
+    // The latest complete snapshot (three empty maps before the first). `fresh`, when given, tells
+    // whether a complete poll stored it since the previous call: a tick without one shows old
+    // values. Only a fresh snapshot goes to the log writer (while logging is on and the device
+    // confirmed), so a silent sensor leaves a gap in the log's time column rather than repeated
+    // rows. Provider thread.
+    MeasurementSnapshot provideData(const GuiDateTime& GUI_datetime = {}, bool* fresh = nullptr);
     // The log writer's queue and settings may be used from any thread: the provider ticks it, the
     // GUI flushes it at a logout or at the close.
     // The entries the log writer still holds (rows, raw lines, header-only entries).
@@ -140,6 +143,10 @@ public:
 
     // Incomplete polls in a row since the last complete one.
     int stale_counter() const { return stale_counter_; }
+    // How long the current run of incomplete polls has lasted, from the start of its first poll
+    // (zero while there is no such run). Polls that wait out time-outs take longer than the
+    // polling period, so this says more than the count alone.
+    std::chrono::steady_clock::duration stale_duration() const;
     // Snapshots stored so far. A poll that read every register but could not decode them stores
     // none: provideData then still hands out the previous one.
     quint64 snapshots_stored() const { return snapshots_stored_; }
@@ -277,6 +284,8 @@ private:
     std::atomic<int> unit_{18};
     std::atomic<int> authorization_level_{111};
     std::atomic<int> stale_counter_{0};
+    // Start of the first poll of the current run of incomplete ones; written under `lock`.
+    std::atomic<std::chrono::steady_clock::time_point> stale_since_{};
     std::atomic<quint64> snapshots_stored_{0};
     std::atomic<bool> settings_refreshed_{false};
     std::atomic<bool> reset_graph_{false};
@@ -292,8 +301,9 @@ private:
     PasswordRegisters Nimbo_password{};
     PasswordRegisters GUI_password{};
     RawPasswords raw_passwords_{" ", " "};
-    mutable std::mutex buffer_lock;  // buffer_data
+    mutable std::mutex buffer_lock;  // buffer_data, provided_snapshots_ (snapshots_stored_ is written under it)
     MeasurementSnapshot buffer_data;
+    quint64 provided_snapshots_ = 0;     // snapshots_stored_ at the latest provideData
     mutable std::mutex validation_lock;  // validation_running
     bool validation_running = false;
     mutable std::mutex log_name_lock;  // log_file

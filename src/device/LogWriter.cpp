@@ -77,41 +77,48 @@ void LogWriter::pause()
     runFile_.clear();
 }
 
-void LogWriter::tick(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings)
+void LogWriter::tick(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings,
+                     bool fresh)
 {
     if (settings.validation_running) {
-        log(snapshot.DataDict, snapshot, GUI_datetime, settings, false);
-        reset_averaging();
+        if (fresh) {
+            log(snapshot.DataDict, snapshot, GUI_datetime, settings, false);
+            reset_averaging();
+        }
     } else {
-        granularity_log(snapshot, GUI_datetime, settings);
+        granularity_log(snapshot, GUI_datetime, settings, fresh);
     }
     write_queue(reportFailures_);
 }
 
 void LogWriter::granularity_log(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime,
-                                const Settings& settings)
+                                const Settings& settings, bool fresh)
 {
     if (first_log) {
         log({}, snapshot, GUI_datetime, settings, true);
         first_log = false;
     }
-    const bool ends = LogText::periodEnds(settings.granularity, GUI_datetime.time);
-    for (const auto& [name, value] : snapshot.DataDict) {
-        const qsizetype position = Defines::outputValues.indexOf(name);
-        const double* real = std::get_if<double>(&value);
-        if (position < 0 || !real)
-            continue;
-        double& mean = granularity_DataDict[size_t(position)];
-        mean += (*real - mean) / nb_elements;
+    if (fresh) {
+        for (const auto& [name, value] : snapshot.DataDict) {
+            const qsizetype position = Defines::outputValues.indexOf(name);
+            const double* real = std::get_if<double>(&value);
+            if (position < 0 || !real)
+                continue;
+            double& mean = granularity_DataDict[size_t(position)];
+            mean += (*real - mean) / nb_elements;
+        }
+        nb_elements += 1;
     }
-    nb_elements += 1;
-    if (!ends)
+    if (!LogText::periodEnds(settings.granularity, GUI_datetime.time))
         return;
-    SnapshotMap means;
-    means.reserve(16);
-    for (qsizetype i = 0; i < Defines::outputValues.size(); ++i)
-        means.insert(Defines::outputValues[i], granularity_DataDict[size_t(i)]);
-    log(means, snapshot, GUI_datetime, settings, false);
+    // A period without a single fresh sample has no measurement to write.
+    if (nb_elements > 1) {
+        SnapshotMap means;
+        means.reserve(16);
+        for (qsizetype i = 0; i < Defines::outputValues.size(); ++i)
+            means.insert(Defines::outputValues[i], granularity_DataDict[size_t(i)]);
+        log(means, snapshot, GUI_datetime, settings, false);
+    }
     nb_elements = 1;
     granularity_DataDict.fill(0.0);
 }

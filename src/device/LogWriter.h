@@ -44,9 +44,12 @@ public:
 
     explicit LogWriter(Print print = {}, LogText::Translate translate = {});
 
-    // One tick with logging on: the sample joins the period (or, in validation mode, is a row of
-    // its own), then the queue is written as far as the files allow.
-    void tick(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings);
+    // One tick with logging on: a fresh sample joins the period (or, in validation mode, is a row
+    // of its own), then the queue is written as far as the files allow. A sample that is not fresh
+    // (no complete poll since the previous tick) is not a measurement: it joins no mean and makes
+    // no row, and a period that got no fresh sample writes none.
+    void tick(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings,
+              bool fresh = true);
     // The averaging state back to a fresh period.
     void reset_averaging();
     // A tick with logging off or no usable data: the period starts afresh and a validation
@@ -104,8 +107,8 @@ private:
         Clock::time_point reported{};
     };
 
-    void granularity_log(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime,
-                         const Settings& settings);
+    void granularity_log(const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime, const Settings& settings,
+                         bool fresh);
     void log(const SnapshotMap& DataDict, const MeasurementSnapshot& snapshot, const GuiDateTime& GUI_datetime,
              const Settings& settings, bool header_only);
     // Appends `bytes` in one write; on any failure the file is cut back to its old length.

@@ -541,6 +541,63 @@ private slots:
                      qPrintable(row));
     }
 
+    // A tick without a new complete poll is no measurement: neither the data file nor its raw
+    // companion gets a row for it, so the time column shows the gap. The validation recording
+    // skips its first five measurements, not its first five ticks.
+    void ticksWithoutAPollWriteNoRow_data()
+    {
+        QTest::addColumn<bool>("validation");
+        QTest::newRow("every second") << false;
+        QTest::newRow("validation recording") << true;
+    }
+    void ticksWithoutAPollWriteNoRow()
+    {
+        QFETCH(bool, validation);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("gap.csv");
+        LogWriter w = writer();
+        MeasurementSnapshot s = sample();
+        for (const QString& name : LogText::log_outputValuesVal)
+            s.DataDict.insert(name, 1.5);
+        // Fresh at 0-1 and 5-9, the sensor silent at 2-4.
+        const QList<int> freshSeconds{0, 1, 5, 6, 7, 8, 9};
+        for (int second = 0; second < 10; ++second)
+            w.tick(s, at(clock(second)), settings(path, 1, true, validation), freshSeconds.contains(second));
+        QStringList expected;
+        for (int second : freshSeconds.mid(validation ? 5 : 0))
+            expected << clock(second);
+        for (const QString& file : {path, dir.filePath("gap.ZelRaw.csv")}) {
+            QStringList times;
+            for (const QString& row : lines(file).mid(1))
+                times << row.split(',')[1];
+            QCOMPARE(times, expected);
+        }
+    }
+
+    // An averaging period averages the measurements it got; one that got none writes no row.
+    void averagingCountsOnlyFreshSamples()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("avg.csv");
+        LogWriter w = writer();
+        double sum = 0;
+        int count = 0;
+        // 12:00:30 to 12:03:00 at 60 s: fresh until 12:00:45, then silent for two whole periods.
+        for (int second = 30; second <= 180; ++second) {
+            const bool fresh = second <= 45;
+            if (fresh) {
+                sum += second;
+                ++count;
+            }
+            // A stale tick carries the last values; they must not weigh in.
+            w.tick(sample(fresh ? second : 45), at(clock(second)), settings(path, 60), fresh);
+        }
+        const QStringList rows = lines(path);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows[1].startsWith("2024:03:15,12:01:00,"));
+        QCOMPARE(rows[1].split(',')[2].toDouble(), sum / count);
+    }
+
     void semicolonMode()
     {
         QTemporaryDir dir;
@@ -653,13 +710,20 @@ private slots:
         client.provideData(at("12:00:00"));
         QVERIFY(!QFile::exists(path));
         client.set_password_OK(true);
-        client.provideData(at("12:00:01"));
-        client.provideData(at("12:00:02"));
+        bool fresh = true;
+        client.provideData(at("12:00:01"), &fresh);
+        QVERIFY(!fresh);  // no poll since 12:00:00: no row
+        for (const char* second : {"12:00:02", "12:00:03"}) {
+            QCOMPARE(client.getData(), 0);
+            client.provideData(at(second), &fresh);
+            QVERIFY(fresh);
+        }
         client.set_is_logging(false);
-        client.provideData(at("12:00:03"));
+        QCOMPARE(client.getData(), 0);
+        client.provideData(at("12:00:04"));
         const QStringList rows = lines(path);
         QCOMPARE(rows.size(), 3);
-        QVERIFY(rows[1].startsWith("2024:03:15,12:00:01,"));
+        QVERIFY(rows[1].startsWith("2024:03:15,12:00:02,"));
         QCOMPARE(rows[2].split(',').size(), 29);
         QVERIFY(rows[2].contains(",1234567,"));
         QCOMPARE(client.queued_log_rows(), size_t(0));

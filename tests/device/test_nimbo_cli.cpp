@@ -213,14 +213,15 @@ private slots:
             QVERIFY2(row.split(',').value(1).endsWith(":00:00"), qPrintable(row));
     }
 
-    // A tool held still for seconds (paged out or starved on a loaded machine) catches up: every
-    // tick still writes its row, stamped with its own second, with no second twice and none left out.
+    // A tool held still for seconds (paged out or starved on a loaded machine) catches up on its
+    // grid: each row keeps its own second, in order, none twice. The seconds of the stall took no
+    // measurement, so they may have no row; every second before and after it has one.
     void logKeepsTheGridThroughAStall()
     {
         const QString path = dir.filePath("stall.csv");
-        const int rows = 9;
+        const int ticks = 9;
         QProcess process;
-        process.start(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", QString::number(rows)});
+        process.start(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", QString::number(ticks)});
         QVERIFY(process.waitForStarted(30000));
         QTRY_VERIFY_WITH_TIMEOUT(readLog(path).lines.size() >= 3, 30000);
         const pid_t pid = pid_t(process.processId());
@@ -230,10 +231,44 @@ private slots:
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 0);
         const LogFile log = readLog(path);
-        QCOMPARE(log.lines.size(), 1 + rows);
+        QVERIFY2(log.lines.size() >= 1 + 3, qPrintable(log.lines.join('\n')));
+        const QDateTime first = rowTime(log.lines[1], ',');
+        const QDateTime last = rowTime(log.lines.last(), ',');
+        QCOMPARE(first.secsTo(last), ticks - 1);  // the first and the last tick have their rows
         for (qsizetype row = 2; row < log.lines.size(); ++row)
-            QVERIFY2(rowTime(log.lines[row - 1], ',').secsTo(rowTime(log.lines[row], ',')) == 1,
+            QVERIFY2(rowTime(log.lines[row - 1], ',').secsTo(rowTime(log.lines[row], ',')) >= 1,
                      qPrintable(log.lines[row - 1].left(20) + " / " + log.lines[row].left(20)));
+    }
+
+    // A sensor silent for a few seconds: those seconds get no row in the data file or its raw
+    // companion (no copy of the last values under new times); the rows before and after are there.
+    void logLeavesAGapWhileTheSensorIsSilent()
+    {
+        const QString path = dir.filePath("gap.csv");
+        QProcess process;
+        process.start(logCli, {"log", "--tcp", tcpArgument(), "--file", path, "--count", "10"});
+        QVERIFY(process.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(readLog(path).lines.size() >= 1 + 2, 30000);
+        QVERIFY(sim->command("silent on"));
+        // The command says so for each poll that found the sensor silent.
+        QString err;
+        const QString stale = table->translate("WarnStaleData");
+        QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(process.readAllStandardError())).count(stale) >= 2, 30000);
+        QVERIFY(sim->command("silent off"));
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        for (const QString& file : {path, LogFamily::companion(path)}) {
+            const LogFile log = readLog(file);
+            QVERIFY2(log.lines.size() >= 1 + 3, qPrintable(file));
+            int longestGap = 0;
+            for (qsizetype row = 2; row < log.lines.size(); ++row) {
+                const qint64 step = rowTime(log.lines[row - 1], ',').secsTo(rowTime(log.lines[row], ','));
+                QVERIFY2(step >= 1, qPrintable(log.lines[row]));
+                longestGap = std::max(longestGap, int(step));
+            }
+            // Two silent polls at least: two seconds or more without a row.
+            QVERIFY2(longestGap >= 3, qPrintable(log.lines.join('\n')));
+        }
     }
 
     // SIGINT and SIGTERM end the run after the write in progress: exit 0, every row complete.
