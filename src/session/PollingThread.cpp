@@ -70,3 +70,9 @@ std::optional<PollingThread::Clock::time_point> PollingThread::align_to_mid_seco
             return base;
     }
 }
+
+PollingThread::Clock::time_point PollingThread::next_period_start() const
+{
+    const auto wall = std::chrono::system_clock::now().time_since_epoch();
+    return Clock::now() + (period - wall % period);
+}

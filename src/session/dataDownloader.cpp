@@ -11,7 +11,12 @@ dataDownloader::dataDownloader(Client& client_, QObject* parent, PollingTiming t
 
 dataDownloader::~dataDownloader() { finish(); }
 
-void dataDownloader::run() { run_grid(Clock::now()); }
+void dataDownloader::run()
+{
+    const Clock::time_point base = next_period_start();
+    if (sleep_until(base))
+        run_grid(base);
+}
 
 void dataDownloader::getData(const GuiDateTime& GUI_datetime)
 {
