@@ -22,6 +22,7 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QDoubleValidator>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QValueAxis>
 #include <cmath>
 
@@ -58,6 +60,9 @@ constexpr double defaultMargin = 0.02;
 constexpr int plotMinimumHeight = 260;
 constexpr double applyMargin = 0.1;
 constexpr int tickPixelSize = 20;
+// Values no poll has confirmed for a second or more stay readable, but clearly behind the rest.
+constexpr double notUpdatedOpacity = 0.35;
+constexpr int notUpdatedRefreshMs = 1000;
 
 bool isEnergyValue(const QString& key) { return key == "Hs" || key == "Hi" || key == "WIs" || key == "WIi"; }
 
@@ -122,6 +127,12 @@ void OutputNumerical::geometry()
     boostNoteLabel->setObjectName("boostNoteLabel");
     boostNoteLabel->setWordWrap(true);
     boostNoteLabel->hide();
+    notUpdatedLabel = new QLabel(reportedValuesGroup);
+    notUpdatedLabel->setObjectName("notUpdatedLabel");
+    notUpdatedLabel->setWordWrap(true);
+    notUpdatedLabel->hide();
+    notUpdatedTimer = new QTimer(this);
+    notUpdatedTimer->setInterval(notUpdatedRefreshMs);
     numericalDataLabels = new NumericalData(reportedValuesGroup);
     numericalParamLabels = new NumericalParam(deviceInformationGroup);
 
@@ -165,6 +176,9 @@ void OutputNumerical::geometry()
 void OutputNumerical::control()
 {
     connect(&session, &LiveSession::measurementProvided, this, &OutputNumerical::updateGraph);
+    connect(&session, &LiveSession::measurementNotUpdated, this, &OutputNumerical::markNotUpdated);
+    // The count goes on between the provider's ticks too, and after a logout has stopped them.
+    connect(notUpdatedTimer, &QTimer::timeout, this, &OutputNumerical::showNotUpdated);
     connect(outputDropDown->dropDown, &QComboBox::currentIndexChanged, this, &OutputNumerical::outputSelectionChange);
     connect(applyButton, &QPushButton::clicked, this, &OutputNumerical::on_MinMaxButton_clicked);
     connect(restoreButton, &QPushButton::clicked, this, &OutputNumerical::on_RestoreButton_clicked);
@@ -187,7 +201,12 @@ void OutputNumerical::appearance()
     QSizePolicy notePolicy = boostNoteLabel->sizePolicy();
     notePolicy.setRetainSizeWhenHidden(true);
     boostNoteLabel->setSizePolicy(notePolicy);
+    notUpdatedLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Defines::colors[3]));
+    QSizePolicy stalePolicy = notUpdatedLabel->sizePolicy();
+    stalePolicy.setRetainSizeWhenHidden(true);
+    notUpdatedLabel->setSizePolicy(stalePolicy);
     auto* values = new QVBoxLayout(reportedValuesGroup);
+    values->addWidget(notUpdatedLabel);
     values->addWidget(boostNoteLabel);
     values->addWidget(numericalDataLabels);
     deviceInformationGroup->setFont(font);
@@ -258,6 +277,7 @@ void OutputNumerical::translate_texts()
     deviceInformationGroup->setTitle(langua.translate("DEVICEINFORMATION"));
     numericalDataLabels->update_text();
     numericalParamLabels->update_text();
+    showNotUpdated();
     outputDropDown->label->setText(langua.translate("GraphicalOutput"));
     outputDropDown->dropDown->setAccessibleDescription(outputDropDown->label->text());
     minLineLabel->label->setText(langua.translate("Minimum") + ":");
@@ -283,7 +303,58 @@ void OutputNumerical::fill_value_list()
 // ---------------------------------------------------------------------------------------------
 // Snapshots
 
-void OutputNumerical::updateGraph(const MeasurementSnapshot& data) { setData(data.DataDict, data.ParamDict); }
+void OutputNumerical::updateGraph(const MeasurementSnapshot& data)
+{
+    lastSnapshotTime_ = QDateTime::currentDateTime();
+    clearNotUpdated();
+    setData(data.DataDict, data.ParamDict);
+}
+
+void OutputNumerical::markNotUpdated()
+{
+    if (notUpdatedSince_)
+        return;  // the timer counts on
+    notUpdatedSince_ = QDateTime::currentDateTime();
+    for (QWidget* block : {static_cast<QWidget*>(numericalDataLabels), static_cast<QWidget*>(numericalParamLabels)}) {
+        auto* effect = new QGraphicsOpacityEffect(block);
+        effect->setOpacity(notUpdatedOpacity);
+        block->setGraphicsEffect(effect);  // replaces and deletes an earlier one
+    }
+    notUpdatedLabel->show();
+    showNotUpdated();
+    notUpdatedTimer->start();
+}
+
+void OutputNumerical::clearNotUpdated()
+{
+    if (!notUpdatedSince_)
+        return;
+    notUpdatedSince_.reset();
+    notUpdatedTimer->stop();
+    numericalDataLabels->setGraphicsEffect(nullptr);
+    numericalParamLabels->setGraphicsEffect(nullptr);
+    notUpdatedLabel->hide();
+    showNotUpdated();
+}
+
+void OutputNumerical::showNotUpdated()
+{
+    if (!notUpdatedSince_) {
+        // Hidden, the line keeps a text as long as the one it will show, so that the place it
+        // keeps is the place it needs and the values do not move when it appears.
+        notUpdatedLabel->setText(
+            PlaceholderText::fill(langua.translate("WarnValuesNotUpdated"), {QStringLiteral("00:00:00"), "000"}));
+        return;
+    }
+    // Counted from the values shown, or, before any, from the first second that brought none.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime from = lastSnapshotTime_.value_or(*notUpdatedSince_);
+    const QString seconds = QString::number(std::max<qint64>(0, from.secsTo(now)));
+    notUpdatedLabel->setText(lastSnapshotTime_
+                                 ? PlaceholderText::fill(langua.translate("WarnValuesNotUpdated"),
+                                                         {lastSnapshotTime_->toString("HH:mm:ss"), seconds})
+                                 : PlaceholderText::fill(langua.translate("WarnNoValuesYet"), {seconds}));
+}
 
 QString OutputNumerical::value_text(int position, const SnapshotValue& value, int unitCode)
 {

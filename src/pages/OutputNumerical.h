@@ -4,6 +4,7 @@
 #include "ImagePath.h"
 #include "MeasurementSnapshot.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,7 @@ class LiveSession;
 class NumericalParam;
 class QGroupBox;
 class QLabel;
+class QTimer;
 
 // The Output tab: the live values with their units, the device information and the graph of one
 // chosen value, as the live session hands them over.
@@ -46,6 +48,10 @@ public:
 
     // GUI thread slots.
     void updateGraph(const MeasurementSnapshot& data);
+    // A second without a complete poll: the values shown are marked as old until the next
+    // snapshot.
+    void markNotUpdated();
+    bool valuesMarkedNotUpdated() const { return notUpdatedSince_.has_value(); }
     void setData(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
     void updateLoginInfo(const QString& text);
 
@@ -83,6 +89,8 @@ private:
     void graph_step(const SnapshotMap& DataDict, const SnapshotMap& ParamDict);
     void set_y_range(double min, double max, double margin);
     void describe_plot();
+    void showNotUpdated();
+    void clearNotUpdated();
 
     Client& client;
     LiveSession& session;
@@ -91,7 +99,9 @@ private:
 
     QLabel* companyLogoLabel = nullptr;
     QLabel* loginInfoLabel = nullptr;
-    QLabel* boostNoteLabel = nullptr;  // shown while the sensor boosts
+    QLabel* boostNoteLabel = nullptr;   // shown while the sensor boosts
+    QLabel* notUpdatedLabel = nullptr;  // shown while the values are not current
+    QTimer* notUpdatedTimer = nullptr;  // counts the seconds on while no snapshot comes
     QLabel* deviceLabel = nullptr;
     QGroupBox* reportedValuesGroup = nullptr;
     QGroupBox* deviceInformationGroup = nullptr;
@@ -118,6 +128,8 @@ private:
     const std::chrono::milliseconds buttonLock_;
 
     // GUI thread only.
+    std::optional<QDateTime> lastSnapshotTime_;  // when the values shown arrived; none before the first
+    std::optional<QDateTime> notUpdatedSince_;   // the first second without a snapshot, while marked
     int unit_code = 1;  // the last unit code a snapshot carried; the unit labels start with code 1
 
     QPointer<QWidget> menu_;

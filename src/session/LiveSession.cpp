@@ -18,6 +18,9 @@ LiveSession::LiveSession(Client& client, LiveSessionTiming timing, QObject* pare
     connect(
         measurementProvider_.get(), &dataProvider::data_provided, this,
         [this](const MeasurementSnapshot& data) { queueSnapshot(data); }, Qt::DirectConnection);
+    // Queued to this object like the snapshots, so both arrive in the provider's order.
+    connect(measurementProvider_.get(), &dataProvider::data_not_updated, this, &LiveSession::measurementNotUpdated,
+            Qt::QueuedConnection);
     connect(inputsProvider_.get(), &InputsProvider::data_provided, this, &LiveSession::inputsProvided,
             Qt::QueuedConnection);
     connect(

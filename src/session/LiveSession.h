@@ -78,7 +78,10 @@ public:
     void takeSnapshot(const MeasurementSnapshot& data);
 
 signals:
+    // A snapshot from a complete poll, or, once a second while no complete poll came, that the
+    // values shown are no longer current. In the order the provider found them.
     void measurementProvided(const MeasurementSnapshot& data);
+    void measurementNotUpdated();
     void inputsProvided(const InputsReadBack& inputs);
     void progressed(LiveSession::Procedure procedure, int percent);
     // The session cannot go on; the owner ends the login with reasonText(reason).

@@ -12,7 +12,10 @@ void dataProvider::provideData(const GuiDateTime& GUI_datetime)
 {
     if (!client.connected())
         return;
-    MeasurementSnapshot data = client.provideData(GUI_datetime);
-    if (!data.DataDict.empty())
+    bool fresh = false;
+    MeasurementSnapshot data = client.provideData(GUI_datetime, &fresh);
+    if (fresh && !data.DataDict.empty())
         emit data_provided(data);
+    else
+        emit data_not_updated();
 }

@@ -79,8 +79,8 @@ const QStringList lookedUpKeywords = {
     "ValidationEndedEarly", "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
     "ValidationRunning", "ViscositySensorID", "WarnAlreadyBoosting", "WarnBufferAssign",
     "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnCSVRowsLeft", "WarnCSVRowsLost", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
-    "WarnNoCompleteData", "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
-    "WarnUpdateSettingsPage", "WIi", "WIs", "Z", "ZERO_GROUP", "ZEROCH4_GROUP", "ZEROCHECKLIST",
+    "WarnNoCompleteData", "WarnNoValuesYet", "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
+    "WarnUpdateSettingsPage", "WarnValuesNotUpdated", "WIi", "WIs", "Z", "ZERO_GROUP", "ZEROCH4_GROUP", "ZEROCHECKLIST",
     "ZeroedCH4", "ZeroedCO2", "ZeroFailed", "ZeroingCH4Sensor", "ZeroingCO2Sensor", "ZeroMedium",
     "ZEROPROCEDUREINFORMATION"};
 // clang-format on
@@ -127,6 +127,8 @@ const std::map<QString, QStringList> formattedTexts = {
     {"WarnFieldsLeftOut", {"%s"}},
     {"ErrCommandLost", {"%s"}},
     {"ErrExtH2NotNumber", {"%s"}},
+    {"WarnValuesNotUpdated", {"%s", "%d"}},
+    {"WarnNoValuesYet", {"%d"}},
 };
 
 const QStringList languageNames = {"", "English", "German", "Chinese"};
@@ -192,7 +194,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 357);
+        QCOMPARE(lookedUpKeywords.size(), 359);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -293,7 +295,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 374);
+        QCOMPARE(int(table->rows.size()), 376);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

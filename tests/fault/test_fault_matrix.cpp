@@ -64,8 +64,8 @@ constexpr qint64 hangBoundMs = 2000;
 constexpr int eventTimeoutMs = 20000;
 
 // The provider's ticks as the GUI thread receives them, with the snapshot each one handed out (and
-// logged). Lets a test act right after a tick, a whole period before the next, so that it knows
-// exactly which tick was the last before its action and which the first after.
+// logged); a tick without a new snapshot logs nothing and is only counted. Lets a test act right after a tick, a whole
+// period before the next, so that it knows exactly which tick was the last before its action and which the first after.
 class TickLog : public QObject {
 public:
     explicit TickLog(dataProvider* provider)
@@ -77,8 +77,12 @@ public:
                 snapshots_.append(data);
             },
             Qt::QueuedConnection);
+        connect(
+            provider, &dataProvider::data_not_updated, this, [this] { ++missed_; }, Qt::QueuedConnection);
     }
     qsizetype count() const { return count_; }
+    // Every tick, with or without a new snapshot.
+    qsizetype cycles() const { return count_ + missed_; }
     const QList<MeasurementSnapshot>& snapshots() const { return snapshots_; }
 
     // Waits for a tick and returns the second it stamped, once one arrives early enough in its
@@ -100,6 +104,7 @@ public:
 
 private:
     qsizetype count_ = 0;
+    qsizetype missed_ = 0;
     QList<MeasurementSnapshot> snapshots_;
 };
 
@@ -208,17 +213,29 @@ QString checkRows(const QStringList& files, const QList<MeasurementSnapshot>& pr
     return {};
 }
 
-// The stamps are every second from `first` on, each once, ending at one of `last`.
-QString accountsForEverySecond(const QList<QDateTime>& stamps, const QDateTime& first, const QList<QDateTime>& last)
+// The stamps are every second from `first` on, each once, ending at one of `last`. With
+// `measurementsMissed` (the device gave no complete poll for a while), the seconds without one
+// have no row: the stamps then only rise, none twice.
+QString accountsForEverySecond(const QList<QDateTime>& stamps, const QDateTime& first, const QList<QDateTime>& last,
+                               bool measurementsMissed)
 {
     if (stamps.isEmpty())
         return "no rows";
     if (stamps.first() != first)
         return "first row " + stamps.first().toString(Qt::ISODate) + ", logging started for "
                + first.toString(Qt::ISODate);
-    if (const QString gap = testsupport::stampGap(stamps); !gap.isEmpty())
+    if (measurementsMissed) {
+        for (qsizetype i = 1; i < stamps.size(); ++i)
+            if (stamps[i - 1].secsTo(stamps[i]) < 1)
+                return QString("row %1 at %2 follows %3")
+                    .arg(i)
+                    .arg(stamps[i].toString(Qt::ISODate), stamps[i - 1].toString(Qt::ISODate));
+    } else if (const QString gap = testsupport::stampGap(stamps); !gap.isEmpty()) {
         return gap;
-    if (!last.contains(stamps.last()))
+    }
+    // Without measurements at the end, the last row is that of the last one.
+    const bool lastInPlace = measurementsMissed ? stamps.last() <= last.last() : last.contains(stamps.last());
+    if (!lastInPlace)
         return "last row " + stamps.last().toString(Qt::ISODate) + ", logging ended after "
                + last.last().toString(Qt::ISODate);
     return {};
@@ -474,8 +491,8 @@ private slots:
                 QVERIFY(!window.tabs->isTabEnabled(tab));
         } else {
             // The session rides the fault out: a few ticks with it, then it ends.
-            const qsizetype ticksBefore = ticks.count();
-            QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= ticksBefore + 2, eventTimeoutMs);
+            const qsizetype ticksBefore = ticks.cycles();
+            QTRY_VERIFY_WITH_TIMEOUT(ticks.cycles() >= ticksBefore + 2, eventTimeoutMs);
             switch (fault) {
             case Fault::Sim:
                 if (!heal.isEmpty())
@@ -522,7 +539,12 @@ private slots:
             QVERIFY2(files.size() >= 3, qPrintable(files.join(", ")));
         const QString wrong = checkRows(files, ticks.snapshots(), stamps);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        const QString unaccounted = accountsForEverySecond(stamps, beforeLogging.addSecs(1), lastLogged);
+        // Polls that time out, fail or cannot be decoded bring no measurement; at 300 ms an answer
+        // a poll of three takes about a whole period, so now and then a second has none either.
+        const bool measurementsMissed =
+            fault == Fault::Sim && !command.startsWith("float 2") && command != "serial 7654321";
+        const QString unaccounted =
+            accountsForEverySecond(stamps, beforeLogging.addSecs(1), lastLogged, measurementsMissed);
         QVERIFY2(unaccounted.isEmpty(), qPrintable(unaccounted));
     }
 
@@ -579,7 +601,7 @@ private slots:
             QList<QDateTime> stamps;
             const QString wrong = checkRows({file}, ticks.snapshots(), stamps);
             QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-            const QString unaccounted = accountsForEverySecond(stamps, first, {last});
+            const QString unaccounted = accountsForEverySecond(stamps, first, {last}, false);
             QVERIFY2(unaccounted.isEmpty(), qPrintable(file + ": " + unaccounted));
         }
     }

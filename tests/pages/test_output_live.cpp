@@ -9,12 +9,17 @@
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "OutputNumerical.h"
+#include "PlaceholderPattern.h"
 #include "TestSimulator.h"
 #include "dataDownloader.h"
 
+#include <QChartView>
 #include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QXYSeries>
 #include <QtTest>
 #include <memory>
 
@@ -47,6 +52,11 @@ class TestOutputLive : public QObject {
         return shownParams()->valuesLabels[Defines::outputParams.indexOf(key)]->text();
     }
     QString message() { return frame->NimboErrorMessageField->text(); }
+    const QXYSeries* graphCurve() const
+    {
+        const auto* view = page->findChild<QChartView*>("plotView");
+        return view ? qobject_cast<const QXYSeries*>(view->chart()->series().value(0)) : nullptr;
+    }
     static QString text(const char* keyword) { return Language::instance().translate(keyword); }
 
     void login()
@@ -189,6 +199,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrLostTCPPort"), 30000);
         QVERIFY(!client->connected());
         QVERIFY(!frame->login_OK);
+    }
+
+    // From the first second without a complete poll, the values shown are dimmed under a line that
+    // says since when nothing complete came and counts the seconds; the graph gets no point. The
+    // next complete poll takes the mark away.
+    void silentDeviceMarksTheValuesNotUpdated()
+    {
+        page->resize(1366, 700);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        login();
+        QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
+        QLabel* mark = page->findChild<QLabel*>("notUpdatedLabel");
+        QVERIFY(mark);
+        // The line has its place while away: the values do not move when it comes.
+        const QPoint valuesAt = shownValues()->mapTo(page.get(), QPoint(0, 0));
+        QVERIFY(!mark->isVisibleTo(page.get()));
+        QVERIFY(!shownValues()->graphicsEffect());
+        const QXYSeries* curve = graphCurve();
+        QTRY_VERIFY_WITH_TIMEOUT(curve->count() >= 2, 30000);
+
+        QVERIFY(sim->command("silent on"));
+        QTRY_VERIFY_WITH_TIMEOUT(mark->isVisibleTo(page.get()), 30000);
+        for (QWidget* block : {static_cast<QWidget*>(shownValues()), static_cast<QWidget*>(shownParams())}) {
+            const auto* dimmed = qobject_cast<QGraphicsOpacityEffect*>(block->graphicsEffect());
+            QVERIFY(dimmed && dimmed->isEnabled() && dimmed->opacity() < 0.5);
+        }
+        // "… since 10:31:05 (3 s)": the time of the values shown, and a count that goes up.
+        const QRegularExpression since = testsupport::placeholderPattern(text("WarnValuesNotUpdated"));
+        QRegularExpressionMatch shown = since.match(mark->text());
+        QVERIFY2(shown.hasMatch(), qPrintable(mark->text()));
+        QCOMPARE(shownValues()->mapTo(page.get(), QPoint(0, 0)), valuesAt);
+        QVERIFY(QTime::fromString(shown.captured(1), "HH:mm:ss").isValid());
+        const int points = curve->count();
+        QTRY_VERIFY_WITH_TIMEOUT(since.match(mark->text()).captured(2).toInt() > shown.captured(2).toInt(), 30000);
+        QCOMPARE(since.match(mark->text()).captured(1), shown.captured(1));
+        QCOMPARE(curve->count(), points);
+        QCOMPARE(value("Hs"), QString("39.877"));  // still readable
+
+        QVERIFY(sim->command("silent off"));
+        QTRY_VERIFY_WITH_TIMEOUT(!mark->isVisibleTo(page.get()), 30000);
+        QVERIFY(!shownValues()->graphicsEffect());
+        QVERIFY(!shownParams()->graphicsEffect());
+        QTRY_VERIFY_WITH_TIMEOUT(curve->count() > points, 30000);
+        QVERIFY(client->connected());
+        QCOMPARE(message(), QString());
     }
 
     // A silent device times out on every read: each poll is incomplete, and the 21st in a row ends
