@@ -3,6 +3,7 @@
 #include "CheckID.h"
 #include "Client.h"
 #include "Language.h"
+#include "PlaceholderText.h"
 #include "ProgressThread.h"
 #include "dataDownloader.h"
 #include "dataProvider.h"
@@ -109,7 +110,11 @@ QString LiveSession::reasonText(LogoutReason reason) const
 {
     const Language& langua = Language::instance();
     switch (reason) {
-    case LogoutReason::StaleData: return langua.translate("ErrStaleData");
+    case LogoutReason::StaleData: {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(client_.stale_duration());
+        return PlaceholderText::fill(langua.translate("ErrStaleData"),
+                                     {QString::number(client_.stale_counter()), QString::number(seconds.count())});
+    }
     case LogoutReason::AnotherDevice: return langua.translate("ErrWrongNimbo");
     case LogoutReason::LostLink: break;
     }

@@ -70,7 +70,8 @@ public:
     const ProgressThread* progress(Procedure procedure) const;
 
     // The text a logout for `reason` shows. A lost link names the link in use, not the type chosen
-    // in the panel since.
+    // in the panel since; stale data says how many polls in a row and over how many seconds the
+    // sensor gave no complete answer.
     QString reasonText(LogoutReason reason) const;
 
     // A snapshot as the measurement provider hands it over (GUI thread): shown, then judged by the

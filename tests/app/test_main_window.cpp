@@ -19,6 +19,7 @@
 #include "MyQComboBox.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "PlaceholderPattern.h"
 #include "PlaceholderText.h"
 #include "SettingsSandbox.h"
 #include "SetupFrame.h"
@@ -563,8 +564,10 @@ private slots:
         else
             QVERIFY(sim->command(cause.toStdString()));
         QTRY_VERIFY_WITH_TIMEOUT(!window.connectionFrame->login_OK, 30000);
-        const QString said = text(reason.toLatin1().constData());
-        QCOMPARE(window.connectionFrame->NimboErrorMessageField->text(), said);
+        // The stale-data text gives its counts.
+        const QString said = window.connectionFrame->NimboErrorMessageField->text();
+        QVERIFY2(testsupport::placeholderPattern(text(reason.toLatin1().constData())).match(said).hasMatch(),
+                 qPrintable(said));
         QCOMPARE(window.loginpage->loginInfoLabel->text(), said);
 
         QVERIFY(!page->running());

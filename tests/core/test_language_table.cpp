@@ -127,6 +127,7 @@ const std::map<QString, QStringList> formattedTexts = {
     {"WarnFieldsLeftOut", {"%s"}},
     {"ErrCommandLost", {"%s"}},
     {"ErrExtH2NotNumber", {"%s"}},
+    {"ErrStaleData", {"%d", "%d"}},
     {"WarnValuesNotUpdated", {"%s", "%d"}},
     {"WarnNoValuesYet", {"%d"}},
 };

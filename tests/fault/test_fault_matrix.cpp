@@ -17,6 +17,7 @@
 #include "Menu.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "PlaceholderPattern.h"
 #include "PlaceholderText.h"
 #include "SettingsSandbox.h"
 #include "TestPart.h"
@@ -480,8 +481,10 @@ private slots:
 
         QList<QDateTime> lastLogged;
         if (!logout.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(frame.NimboErrorMessageField->text(), text(logout.toLatin1().constData()),
-                                      eventTimeoutMs);
+            // The stale-data text gives its counts.
+            const QRegularExpression said = testsupport::placeholderPattern(text(logout.toLatin1().constData()));
+            QTRY_VERIFY2_WITH_TIMEOUT(said.match(frame.NimboErrorMessageField->text()).hasMatch(),
+                                      qPrintable(frame.NimboErrorMessageField->text()), eventTimeoutMs);
             QVERIFY(sessionEnd.isValid());
             lastLogged = lastTickBefore(sessionEnd);
             QVERIFY(!frame.login_OK);

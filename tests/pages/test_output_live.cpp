@@ -248,16 +248,28 @@ private slots:
     }
 
     // A silent device times out on every read: each poll is incomplete, and the 21st in a row ends
-    // the login. The labels keep the last values meanwhile.
+    // the login. The labels keep the last values meanwhile; the message says how many polls over
+    // how many seconds, measured rather than assumed from the period, since silent polls wait out
+    // their time-outs.
     void silentDeviceLogsOutAfterTheTwentyFirstIncompletePoll()
     {
         login();
         QTRY_COMPARE_WITH_TIMEOUT(value("Hs"), QString("39.877"), 30000);
         QVERIFY(sim->command("silent on"));
-        QTRY_COMPARE_WITH_TIMEOUT(message(), text("ErrStaleData"), 60000);
+        QElapsedTimer silence;
+        silence.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame->login_OK, 60000);
+        const qint64 upperSeconds = silence.elapsed() / 1000 + 1;
+        const QRegularExpression said = testsupport::placeholderPattern(text("ErrStaleData"));
+        const QRegularExpressionMatch match = said.match(message());
+        QVERIFY2(match.hasMatch(), qPrintable(message()));
         // Exactly the 21st signals (the polling threads' test); here a poll may follow before the
         // logout is handled.
-        QVERIFY(client->stale_counter() >= 21);
+        const int polls = match.captured(1).toInt();
+        QVERIFY2(polls >= 21 && polls <= client->stale_counter(), qPrintable(message()));
+        // 21 polls of three 30 ms time-outs each on a 100 ms grid: over two seconds.
+        const int seconds = match.captured(2).toInt();
+        QVERIFY2(seconds >= 2 && seconds <= upperSeconds, qPrintable(message()));
         QVERIFY(!client->connected());
         QCOMPARE(value("Hs"), QString("39.877"));
     }

@@ -1,14 +1,16 @@
 // The live session's rules without its threads: the identity rule, alone and as the session applies
 // it to the snapshots handed over, and the texts of its logout reasons.
 #include "Client.h"
+#include "ClientTestAccess.h"
 #include "IdentityRule.h"
 #include "Language.h"
 #include "LiveSession.h"
+#include "PlaceholderText.h"
 #include "dataProvider.h"
 
-#include <memory>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -172,10 +174,14 @@ private slots:
         else
             client->connect(18, "/dev/nimbo-no-such-port");
         Language::instance().current_connection_type = chosenType;
+        // The stale-data text gives the run as it was; the others have no numbers to fill in.
+        ClientTestAccess::set_stale_counter(*client, 21, std::chrono::milliseconds(33400));
         const LiveSession session(*client);
-        QCOMPARE(session.reasonText(reason), Language::instance().translate(keyword));
+        QCOMPARE(session.reasonText(reason),
+                 PlaceholderText::fill(Language::instance().translate(keyword), {"21", "33"}));
         QVERIFY(!Language::instance().translate(keyword).isEmpty());
         client->end_session();
+        ClientTestAccess::set_stale_counter(*client, 0);
         Language::instance().current_connection_type = 2;
     }
 };

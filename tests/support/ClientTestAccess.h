@@ -3,11 +3,18 @@
 // run of stale polls, a settings read still owed, a link that is open without a peer.
 #include "Client.h"
 
+#include <chrono>
 #include <mutex>
 
 class ClientTestAccess {
 public:
-    static void set_stale_counter(Client& client, int count) { client.stale_counter_ = count; }
+    // A run of `count` incomplete polls that began `lasted` ago.
+    static void set_stale_counter(Client& client, int count,
+                                  std::chrono::steady_clock::duration lasted = std::chrono::seconds(0))
+    {
+        client.stale_counter_ = count;
+        client.stale_since_ = std::chrono::steady_clock::now() - lasted;
+    }
     static void set_connected(Client& client, bool connected) { client.set_connected(connected); }
     static bool settings_refreshed(const Client& client) { return client.settings_refreshed_; }
     static void set_settings_refreshed(Client& client, bool refreshed) { client.settings_refreshed_ = refreshed; }
