@@ -72,9 +72,11 @@ void Client::disconnect()
 {
     if (!connected_)
         return;
+    // No new poll first: polls that overrun their period follow each other back to back, and each
+    // would take the bus again before this thread got it, for seconds with a silent device.
+    set_connected(false);
     std::lock_guard<std::mutex> bus(lock);
     transport_.close();
-    set_connected(false);
 }
 
 void Client::set_connected(bool value)
