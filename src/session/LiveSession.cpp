@@ -29,7 +29,12 @@ LiveSession::LiveSession(Client& client, LiveSessionTiming timing, QObject* pare
         Qt::QueuedConnection);
     connect(
         downloader_.get(), &dataDownloader::stale_data_signal, this,
-        [this] { emit logoutRequested(LogoutReason::StaleData); }, Qt::QueuedConnection);
+        [this] {
+            if (!staleRun_)
+                staleRun_ = StaleRun{client_.stale_counter(), client_.stale_duration()};
+            emit logoutRequested(LogoutReason::StaleData);
+        },
+        Qt::QueuedConnection);
     connect(
         identityWatch_.get(), &CheckID::my_signal, this,
         [this](bool sameDevice) {
@@ -111,9 +116,10 @@ QString LiveSession::reasonText(LogoutReason reason) const
     const Language& langua = Language::instance();
     switch (reason) {
     case LogoutReason::StaleData: {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(client_.stale_duration());
+        const StaleRun run = staleRun_.value_or(StaleRun{client_.stale_counter(), client_.stale_duration()});
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(run.lasted);
         return PlaceholderText::fill(langua.translate("ErrStaleData"),
-                                     {QString::number(client_.stale_counter()), QString::number(seconds.count())});
+                                     {QString::number(run.polls), QString::number(seconds.count())});
     }
     case LogoutReason::AnotherDevice: return langua.translate("ErrWrongNimbo");
     case LogoutReason::LostLink: break;
@@ -145,6 +151,7 @@ void LiveSession::takeQueuedSnapshot()
 
 void LiveSession::takeSnapshot(const MeasurementSnapshot& data)
 {
+    staleRun_.reset();  // a complete poll ended the run
     emit measurementProvided(data);
     const IdentityRule::Step step = IdentityRule::next(identity_, IdentityRule::serialOf(data.ParamDict));
     identity_ = step.state;

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CheckID;
 class Client;
@@ -98,7 +99,15 @@ private:
     void takeQueuedSnapshot();
 
     Client& client_;
-    IdentityRule identity_;               // GUI thread only
+    IdentityRule identity_;  // GUI thread only
+    // The run of incomplete polls as it stood when it first asked for a logout, so that every
+    // wording of that logout (a repeated request, a language switch) gives the same numbers.
+    // Ended by the next snapshot. GUI thread only.
+    struct StaleRun {
+        int polls = 0;
+        std::chrono::steady_clock::duration lasted{};
+    };
+    std::optional<StaleRun> staleRun_;
     mutable std::mutex sameDeviceMutex_;  // sameDevice_; no other lock is taken while it is held
     bool sameDevice_ = true;
     // Snapshots on their way from the provider thread to the GUI thread. Handed over under our own

@@ -272,6 +272,10 @@ private slots:
         QVERIFY2(seconds >= 2 && seconds <= upperSeconds, qPrintable(message()));
         QVERIFY(!client->connected());
         QCOMPARE(value("Hs"), QString("39.877"));
+        // Worded again later (a repeated request, a language switch), the logout gives the same
+        // numbers, though the run it describes is longer by then.
+        QTRY_VERIFY_WITH_TIMEOUT(client->stale_duration() > std::chrono::seconds(seconds + 1), 30000);
+        QCOMPARE(session->reasonText(LiveSession::LogoutReason::StaleData), message());
     }
 
     // Closing the window destroys the session while the threads work: they are joined promptly.
