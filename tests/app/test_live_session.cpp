@@ -130,6 +130,8 @@ private slots:
         QCOMPARE(testsupport::named<LineLabel>(form, "averageGranularityLabel")->lineEdit->text(), QString("30"));
         QCOMPARE(testsupport::named<LineLabel>(form, "systemSerialLabel")->lineEdit->text(), QString("1234567"));
         QVERIFY(testsupport::named<LineLabel>(form, "systemSerialLabel")->isVisibleTo(form));
+        // The form shows the sensor as it is: nothing to send until the user changes something.
+        QVERIFY(!testsupport::named<QPushButton>(form, "applyButton")->isEnabled());
     }
 
     // The identity watch's logout is the whole logout: nothing of the first device reaches the next
