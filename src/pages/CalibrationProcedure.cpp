@@ -165,6 +165,10 @@ void CalibrationProcedure::control()
 {
     connect(startButton_, &QPushButton::clicked, this, &CalibrationProcedure::on_startButton_clicked);
     connect(lockTimer_, &QTimer::timeout, this, &CalibrationProcedure::lockEnded);
+    for (QCheckBox* box : listCheckBox_)
+        connect(box, &QCheckBox::toggled, this, &CalibrationProcedure::checklistChanged);
+    if (molePercentEdit_)
+        connect(molePercentEdit_, &QLineEdit::textChanged, this, &CalibrationProcedure::checklistChanged);
 }
 
 void CalibrationProcedure::appearance()
@@ -261,6 +265,9 @@ void CalibrationProcedure::on_startButton_clicked()
     if (procedure_.withMolePercent && !molePercent())
         custom_print(translated("ErrMolePercent"));
     if (!allChecked()) {
+        // The concentration comes first in the list, and no tick makes up for it.
+        const auto gas = molePercent();
+        refusal_ = procedure_.withMolePercent && (!gas || *gas == 0) ? "MolePercentMissing" : "CheckListNotCompleted";
         lockButton(Lock::Refused);
         lockTimer_->start(timing_.refusedLock);
         return;
@@ -292,7 +299,7 @@ void CalibrationProcedure::lockButton(Lock lock)
 
 void CalibrationProcedure::showLockText()
 {
-    startButton_->setText(translated(lock_ == Lock::Busy ? procedure_.busyText : "CheckListNotCompleted"));
+    startButton_->setText(translated(lock_ == Lock::Busy ? procedure_.busyText : refusal_));
 }
 
 void CalibrationProcedure::showOutcome()
@@ -325,6 +332,15 @@ void CalibrationProcedure::lockEnded()
     startButton_->setEnabled(true);
     showOutcome();
     startButton_->setFocus();
+}
+
+void CalibrationProcedure::checklistChanged()
+{
+    // The reminder has done its work once the list is complete: the next press must start.
+    if (lock_ != Lock::Refused || !allChecked())
+        return;
+    lockTimer_->stop();
+    lockEnded();
 }
 
 void CalibrationProcedure::ReflectButton()

@@ -57,7 +57,7 @@ const QStringList lookedUpKeywords = {
     "Mix04", "Mix05", "Mix06", "Mix07", "Mix08", "Mix09", "Mix10", "Mix11", "Mix12", "Mix13",
     "Mix14", "Mix15", "Mix16", "Mix17", "Mix18", "Mix19", "Mix20", "Mix22", "Mix23", "Mix24",
     "Mix25", "Mix26", "Mix27", "Mix28", "Mix29", "Mix30", "Mix31", "Mix32", "Mix33", "Mix34",
-    "Mix35", "MN", "MNEN 16726:2015", "MNISO", "MNModel", "ModbusAddress", "ModbusMA",
+    "Mix35", "MN", "MNEN 16726:2015", "MNISO", "MNModel", "MolePercentMissing", "ModbusAddress", "ModbusMA",
     "ModbusMovingAverage", "ModbusMovingAverageCount", "N2", "NimboBoardSerial",
     "NoteCancelValidation", "NoteCancelZero", "NoteCloseValidation", "NoteSettingsValidation",
     "O2", "OK", "Output", "OutputDescription1", "OutputDescription10", "OutputDescription11",
@@ -192,7 +192,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 357);
+        QCOMPARE(lookedUpKeywords.size(), 358);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -293,7 +293,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 374);
+        QCOMPARE(int(table->rows.size()), 375);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's
