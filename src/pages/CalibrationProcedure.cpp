@@ -277,6 +277,7 @@ void CalibrationProcedure::on_startButton_clicked()
     // busy text is painted at once so the user sees why the window does not respond.
     lockButton(Lock::Busy);
     startButton_->repaint();
+    flagBeforeCommand_ = client_.calibration_flag(procedure_.done);
     CommandResult result = CommandResult::NotConnected;
     try {
         const BusyCursor busy;
@@ -346,10 +347,16 @@ void CalibrationProcedure::checklistChanged()
 void CalibrationProcedure::ReflectButton()
 {
     startButton_->setEnabled(true);
-    // Done only when the device took every write and reported this run done: a refused command,
-    // or a flag left set by an earlier run, is a failure.
-    outcome_ = commandSent_ && client_.calibration_done(procedure_.done) ? Outcome::Done : Outcome::Failed;
+    // Done when the device took every write and reports the procedure done after the wait; a
+    // refused or unsent command is a failure whatever the flag says.
+    const bool flagSet = client_.calibration_flag(procedure_.done);
+    outcome_ = commandSent_ && flagSet ? Outcome::Done : Outcome::Failed;
     showOutcome();
-    custom_print(translated(procedure_.groupTitle) + ": " + startButton_->text());
+    const QString title = translated(procedure_.groupTitle) + ": ";
+    custom_print(title + startButton_->text());
+    // A sensor may keep the flag of an earlier run set through a new one: never seen clear since
+    // the command, the flag cannot tell this run's result from the earlier one's.
+    if (outcome_ == Outcome::Done && flagBeforeCommand_ && !client_.calibration_done(procedure_.done))
+        custom_print(title + translated("WarnCalibrationFlagKept"));
     startButton_->setFocus();
 }

@@ -73,6 +73,7 @@ private:
     Outcome outcome_ = Outcome::Idle;
     Lock lock_ = Lock::None;
     bool commandSent_ = false;                       // of the latest press that got past the checklist
+    bool flagBeforeCommand_ = false;                 // the device's flag as the latest poll before the command saw it
     const char* refusal_ = "CheckListNotCompleted";  // what a refused press reminds of
 
     QGroupBox* group_ = nullptr;

@@ -78,7 +78,7 @@ const QStringList lookedUpKeywords = {
     "Test4-20mAOutput", "TimeDateTitle", "Units", "Validation", "VALIDATIONCHECKLIST",
     "ValidationEndedEarly", "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
     "ValidationRunning", "ViscositySensorID", "WarnAlreadyBoosting", "WarnBufferAssign",
-    "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnCSVRowsLeft", "WarnCSVRowsLost", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
+    "WarnBufferUpdate", "WarnCalibrationFlagKept", "WarnCSVOpen", "WarnCSVQueued", "WarnCSVRowsLeft", "WarnCSVRowsLost", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
     "WarnNoCompleteData", "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
     "WarnUpdateSettingsPage", "WIi", "WIs", "Z", "ZERO_GROUP", "ZEROCH4_GROUP", "ZEROCHECKLIST",
     "ZeroedCH4", "ZeroedCO2", "ZeroFailed", "ZeroingCH4Sensor", "ZeroingCO2Sensor", "ZeroMedium",
@@ -192,7 +192,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 358);
+        QCOMPARE(lookedUpKeywords.size(), 359);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -293,7 +293,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 375);
+        QCOMPARE(int(table->rows.size()), 376);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

@@ -357,6 +357,8 @@ private slots:
         QCOMPARE(writes(), commandWrites(kind));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
         QCOMPARE(button->text(), shown(e.done));
+        // The device cleared its flag for the new run and set it again: confirmed, nothing to add.
+        QVERIFY2(!console->text().contains(shown("WarnCalibrationFlagKept")), qPrintable(console->text()));
     }
 
     void failureWhenTheDeviceDoesNotConfirm_data()
@@ -387,19 +389,20 @@ private slots:
         QCOMPARE(writes(), Writes{});
     }
 
-    // The flag of an earlier run is still set: the procedure is done only when this run's command
-    // was taken and the flag was seen clear after it. Refused by the device (a level password
-    // that opens no window), or a flag that never falls (a stuck status word), is a failure.
-    void earlierRunsFlagIsNoSuccess_data()
+    // The flag of an earlier run is still set. Refused by the device (a level password that opens
+    // no window), the procedure failed whatever the flag says. Taken by a device that keeps the
+    // flag set through the new run, it is done as far as the device tells; the status box adds
+    // that the flag was set before and never seen clear, so it cannot confirm this run.
+    void earlierRunsFlag_data()
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<bool>("refused");
         for (Kind kind : CalibrationProcedure::kinds) {
             QTest::addRow("%s, command refused", expected(kind).idle) << kind << true;
-            QTest::addRow("%s, flag stuck", expected(kind).idle) << kind << false;
+            QTest::addRow("%s, flag kept", expected(kind).idle) << kind << false;
         }
     }
-    void earlierRunsFlagIsNoSuccess()
+    void earlierRunsFlag()
     {
         QFETCH(Kind, kind);
         QFETCH(bool, refused);
@@ -421,10 +424,12 @@ private slots:
         sim->clearWriteLog();
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
-        QCOMPARE(button->text(), shown(e.failed));
-        QCOMPARE(button->styleSheet(), ButtonStyles::failure());
+        const char* result = refused ? e.failed : e.done;
+        QCOMPARE(button->text(), shown(result));
+        QCOMPARE(button->styleSheet(), refused ? ButtonStyles::failure() : ButtonStyles::action());
         const QString printed = console->text();
-        QVERIFY2(printed.contains(shown(e.groupTitle) + ": " + shown(e.failed)), qPrintable(printed));
+        QVERIFY2(printed.contains(shown(e.groupTitle) + ": " + shown(result)), qPrintable(printed));
+        QCOMPARE(printed.contains(shown(e.groupTitle) + ": " + shown("WarnCalibrationFlagKept")), !refused);
         if (refused) {
             QVERIFY2(printed.contains(shown("ErrWriteRefused").section('%', 0, 0)), qPrintable(printed));
             for (const auto& record : sim->writeLog())
