@@ -565,7 +565,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.connectionFrame->login_OK, 30000);
         const QString said = text(reason.toLatin1().constData());
         QCOMPARE(window.connectionFrame->NimboErrorMessageField->text(), said);
-        QCOMPARE(window.loginpage->loginInfoLabel->text(), said);
+        QCOMPARE(window.loginpage->loginInfoLabel->text(), text("InfoNotLogin"));  // said once, above
 
         QVERIFY(!page->running());
         QCOMPARE(runs.last()[0].toBool(), true);  // the Settings tab's lock is released
