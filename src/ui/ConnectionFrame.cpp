@@ -63,8 +63,8 @@ void ConnectionFrame::geometry()
         new DropDownLabel(translated("Language"), {"English", "Deutsch", "中文"}, nullptr, false, true, "InfoLanguage");
     LanguageDropDownLabel->dropDown->setCurrentIndex(language().current_language - 1);
 
-    ipAddressTextBox = new LineLabel("IP Address", {}, false, nullptr, false, true, "InfoIPAddress");
-    tcpPortTextBox = new LineLabel("Port", "502", false, nullptr, false, true, "InfoIPPort");
+    ipAddressTextBox = new LineLabel(translated("IPAddress"), {}, false, nullptr, false, true, "InfoIPAddress");
+    tcpPortTextBox = new LineLabel(translated("TCPPort"), "502", false, nullptr, false, true, "InfoIPPort");
     tcpPortTextBox->lineEdit->setValidator(new QIntValidator(0, 65535, tcpPortTextBox->lineEdit));
 
     // No listing here: it costs tens of milliseconds. The list arrives with the watch's first
@@ -166,6 +166,8 @@ void ConnectionFrame::update_text()
     retitle(ConnectionTypeDropDownLabel, translated("CommunicationType"));
     retitle(LanguageDropDownLabel, translated("Language"));
     retitle(PortsDropDownLabel, translated("COMPorts"));
+    ipAddressTextBox->label->setText(translated("IPAddress"));
+    tcpPortTextBox->label->setText(translated("TCPPort"));
     unitTextBox->label->setText(translated("ModbusAddress"));
     GUIPasswordBox->label->setText(translated("InterfacePass"));
     levelPasswordBox->label->setText(translated("LevelPass"));

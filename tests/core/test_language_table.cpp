@@ -25,7 +25,7 @@ const QStringList lookedUpKeywords = {
     "5Minutes", "60Minutes", "ActiveMA", "AFR", "AnalogMA", "AnalogStartButton",
     "AnalogStopButton", "Apply", "ApplyingChanges", "ApplyingValue", "ApplyingValues",
     "Boost5Min", "BOOSTING", "Calibration4-20mA", "CH4", "CH4ZeroMedium", "CheckListNotCompleted",
-    "CO2", "CommunicationType", "COMPorts", "CONFIGURATION", "ConnectFirstText", "ContactDWL",
+    "Close", "CO2", "CommunicationType", "COMPorts", "CONFIGURATION", "ConnectFirstText", "ContactDWL",
     "ContactTavrix", "ContactVRN", "CopyrightText", "CorrelativeModel", "DACValue", "DataLogging",
     "Default", "Density", "DEVICEINFORMATION", "Disabled", "DurationSpan", "DurationValidation",
     "DurationZero", "Enabled", "ErrAnalogMax", "ErrAnalogMin", "ErrAnalogNum", "ErrAnalogRange",
@@ -50,7 +50,7 @@ const QStringList lookedUpKeywords = {
     "InfoReference", "Information", "InfoSetAnalogBounds", "InfoSetModbus", "InfoSetNimboTime",
     "InfoSettingDefaultMinMax", "InfoStandards1", "InfoStandards2", "InfoStandards3",
     "InfoStandards4", "InfoStandards5", "InfoStartAnalogTest", "InfoStoppedAnalogTest",
-    "InfoSystemSerial", "InfoText", "InfoValidationStarted", "InfoUnit", "Input", "INPUT-VALUES", "InterfacePass",
+    "InfoSystemSerial", "InfoText", "InfoValidationStarted", "InfoUnit", "Input", "INPUT-VALUES", "InterfacePass", "IPAddress",
     "InterfaceTitle", "Language", "LevelPass", "LoggingFormat", "LoggingGranularity", "Login",
     "LoginTitle", "Logout", "LogTimeFormatComma", "Manual", "ManualNIMBODateAndTime", "Maximum",
     "MeteringReferenceConditions", "MethaneNumber", "Minimum", "Mix00", "Mix01", "Mix02", "Mix03",
@@ -73,7 +73,7 @@ const QStringList lookedUpKeywords = {
     "SetSystemSerial", "Settings", "SPAN_GROUP", "SPANCH4_GROUP", "SPANCHECKLIST", "SpanFailed",
     "SpanMolePercent", "SpannedCH4", "SpannedCO2", "SpanningCH4Sensor", "SpanningCO2Sensor",
     "SPANPROCEDUREINFORMATION", "STANDARDSINFORMATION", "StartLogging", "StartSpan",
-    "StartSpanCH4", "StartValidation", "StartZero", "StartZeroCH4", "STATUS", "Status1Register",
+    "StartSpanCH4", "StartValidation", "StartZero", "StartZeroCH4", "STATUS", "Status1Register", "TCPPort",
     "Status2Register", "StopLogging", "TCDSensorID", "Temperature", "TemperatureValidation",
     "Test4-20mAOutput", "TimeDateTitle", "Units", "Validation", "VALIDATIONCHECKLIST",
     "ValidationEndedEarly", "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
@@ -192,7 +192,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 359);
+        QCOMPARE(lookedUpKeywords.size(), 362);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -293,7 +293,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 376);
+        QCOMPARE(int(table->rows.size()), 379);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's
