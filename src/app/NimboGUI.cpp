@@ -391,7 +391,9 @@ void NimboGUI::logoutFor(LiveSession::LogoutReason reason)
     // The identity watch may report after the login it watched has ended.
     if (reason == LiveSession::LogoutReason::AnotherDevice && !connectionFrame->login_OK)
         return;
-    connectionFrame->logout(liveSession()->reasonText(reason));
+    // Worded again in the language the user may switch to while the reason is shown.
+    connectionFrame->logout(
+        ConnectionFrame::Wording([session = liveSession(), reason] { return session->reasonText(reason); }));
 }
 
 void NimboGUI::rememberPasswords(const CredentialStore::Passwords& stored)

@@ -18,7 +18,7 @@ void printKey(const char* keyword) { custom_print(tr(keyword)); }
 
 }  // namespace
 
-Client::Client() : hardwareModelNames_(Language::instance().translate(Defines::hardwareModels)) { }
+Client::Client() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Connection
@@ -286,7 +286,6 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         const Language& language = Language::instance();
         DecodeContext context;
         context.settingsRefreshed = settings_refreshed_;
-        context.hardwareModelNames = hardwareModelNames_;
         // The texts are translated when the language changes rather than on every poll, those of
         // unchanged registers are kept from the last poll, and the result's maps are refilled in place.
         DecodeResult& result = decodeResult_;

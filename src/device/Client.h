@@ -41,7 +41,8 @@ class Client {
 public:
     using PasswordRegisters = std::array<uint16_t, 3>;
 
-    // Translates the hardware model names in the language current at creation.
+    // The texts of a snapshot (the hardware model's name among them) are in the language current
+    // at the poll.
     Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -273,7 +274,6 @@ private:
     std::atomic<bool> login_attempt_running_{false};
     std::atomic<bool> polling_paused_{false};
     std::optional<std::chrono::milliseconds> response_timeout_override_;  // GUI thread only
-    const QStringList hardwareModelNames_;                                // translated once, at construction
 
     // Field locks, each guarding the fields listed after it.
     mutable std::mutex connection_lock;       // port_

@@ -121,7 +121,8 @@ void AnalogCalib::update_text()
     min_DAC->label->setText(translated("4mAAdjustment"));
     max_DAC->label->setText(translated("20mAAdjustment"));
     test_DAC->label->setText(translated("DACValue"));
-    if (applyCalibButton->isEnabled())
+    // Locked only by its own press: the language changes while the whole page is disabled.
+    if (applyCalibButton->isEnabledTo(this))
         applyCalibButton->setText(translated("Apply"));
     if (!testApplyLocked_)
         applyDACButton->setText(translated("Apply"));

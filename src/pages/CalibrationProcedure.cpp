@@ -165,6 +165,10 @@ void CalibrationProcedure::control()
 {
     connect(startButton_, &QPushButton::clicked, this, &CalibrationProcedure::on_startButton_clicked);
     connect(lockTimer_, &QTimer::timeout, this, &CalibrationProcedure::lockEnded);
+    for (QCheckBox* box : listCheckBox_)
+        connect(box, &QCheckBox::toggled, this, &CalibrationProcedure::checklistChanged);
+    if (molePercentEdit_)
+        connect(molePercentEdit_, &QLineEdit::textChanged, this, &CalibrationProcedure::checklistChanged);
 }
 
 void CalibrationProcedure::appearance()
@@ -261,6 +265,9 @@ void CalibrationProcedure::on_startButton_clicked()
     if (procedure_.withMolePercent && !molePercent())
         custom_print(translated("ErrMolePercent"));
     if (!allChecked()) {
+        // The concentration comes first in the list, and no tick makes up for it.
+        const auto gas = molePercent();
+        refusal_ = procedure_.withMolePercent && (!gas || *gas == 0) ? "MolePercentMissing" : "CheckListNotCompleted";
         lockButton(Lock::Refused);
         lockTimer_->start(timing_.refusedLock);
         return;
@@ -270,6 +277,7 @@ void CalibrationProcedure::on_startButton_clicked()
     // busy text is painted at once so the user sees why the window does not respond.
     lockButton(Lock::Busy);
     startButton_->repaint();
+    flagBeforeCommand_ = client_.calibration_flag(procedure_.done);
     CommandResult result = CommandResult::NotConnected;
     try {
         const BusyCursor busy;
@@ -292,7 +300,7 @@ void CalibrationProcedure::lockButton(Lock lock)
 
 void CalibrationProcedure::showLockText()
 {
-    startButton_->setText(translated(lock_ == Lock::Busy ? procedure_.busyText : "CheckListNotCompleted"));
+    startButton_->setText(translated(lock_ == Lock::Busy ? procedure_.busyText : refusal_));
 }
 
 void CalibrationProcedure::showOutcome()
@@ -327,13 +335,28 @@ void CalibrationProcedure::lockEnded()
     startButton_->setFocus();
 }
 
+void CalibrationProcedure::checklistChanged()
+{
+    // The reminder has done its work once the list is complete: the next press must start.
+    if (lock_ != Lock::Refused || !allChecked())
+        return;
+    lockTimer_->stop();
+    lockEnded();
+}
+
 void CalibrationProcedure::ReflectButton()
 {
     startButton_->setEnabled(true);
-    // Done only when the device took every write and reported this run done: a refused command,
-    // or a flag left set by an earlier run, is a failure.
-    outcome_ = commandSent_ && client_.calibration_done(procedure_.done) ? Outcome::Done : Outcome::Failed;
+    // Done when the device took every write and reports the procedure done after the wait; a
+    // refused or unsent command is a failure whatever the flag says.
+    const bool flagSet = client_.calibration_flag(procedure_.done);
+    outcome_ = commandSent_ && flagSet ? Outcome::Done : Outcome::Failed;
     showOutcome();
-    custom_print(translated(procedure_.groupTitle) + ": " + startButton_->text());
+    const QString title = translated(procedure_.groupTitle) + ": ";
+    custom_print(title + startButton_->text());
+    // A sensor may keep the flag of an earlier run set through a new one: never seen clear since
+    // the command, the flag cannot tell this run's result from the earlier one's.
+    if (outcome_ == Outcome::Done && flagBeforeCommand_ && !client_.calibration_done(procedure_.done))
+        custom_print(title + translated("WarnCalibrationFlagKept"));
     startButton_->setFocus();
 }

@@ -60,6 +60,8 @@ private:
     void showLockText();
     void showOutcome();
     void lockEnded();
+    // A box ticked or the concentration typed: ends a reminder the list no longer needs.
+    void checklistChanged();
     // The result step: the device's flag as of the latest poll.
     void ReflectButton();
 
@@ -70,7 +72,9 @@ private:
 
     Outcome outcome_ = Outcome::Idle;
     Lock lock_ = Lock::None;
-    bool commandSent_ = false;  // of the latest press that got past the checklist
+    bool commandSent_ = false;                       // of the latest press that got past the checklist
+    bool flagBeforeCommand_ = false;                 // the device's flag as the latest poll before the command saw it
+    const char* refusal_ = "CheckListNotCompleted";  // what a refused press reminds of
 
     QGroupBox* group_ = nullptr;
     QGroupBox* checklistGroup_ = nullptr;

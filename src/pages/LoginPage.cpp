@@ -90,7 +90,12 @@ void LoginPage::update_text()
     copyrightLabel->setText(language.translate("CopyrightText"));
 }
 
-void LoginPage::updateLoginInfo(const QString& text) { loginInfoLabel->setText(text); }
+void LoginPage::updateLoginInfo(const QString& text)
+{
+    // Why a session ended shows in the panel's message line just above; said twice on one page
+    // it would read as two events.
+    loginInfoLabel->setText(connectionFrame.login_OK ? text : Language::instance().translate("InfoNotLogin"));
+}
 
 void LoginPage::set_windows_instances(QWidget* menu, QWidget* outputNumerical, QWidget* validation, QWidget* infopage)
 {

@@ -137,14 +137,12 @@ void OutputNumerical::geometry()
     numericalParamLabels = new NumericalParam(deviceInformationGroup);
 
     outputDropDown = new DropDownLabel(langua.translate("GraphicalOutput"), langua.translate(Defines::outputValues),
-                                       nullptr, false, true, langua.translate("InfoPlotOutput"));
+                                       nullptr, false, true, "InfoPlotOutput");
     outputDropDown->setObjectName("outputDropDown");
-    minLineLabel = new LineLabel(langua.translate("Minimum") + ":", {}, false, nullptr, false, true,
-                                 langua.translate("InfoPlotMin"));
+    minLineLabel = new LineLabel(langua.translate("Minimum") + ":", {}, false, nullptr, false, true, "InfoPlotMin");
     minLineLabel->setObjectName("minLineLabel");
     minLineLabel->lineEdit->setValidator(limitValidator(minLineLabel));
-    maxLineLabel = new LineLabel(langua.translate("Maximum") + ":", {}, false, nullptr, false, true,
-                                 langua.translate("InfoPlotMax"));
+    maxLineLabel = new LineLabel(langua.translate("Maximum") + ":", {}, false, nullptr, false, true, "InfoPlotMax");
     maxLineLabel->setObjectName("maxLineLabel");
     maxLineLabel->lineEdit->setValidator(limitValidator(maxLineLabel));
     buttonGroup = new QGroupBox(this);

@@ -143,7 +143,7 @@ void SetupFrame::control()
     connect(analogOutput, &AnalogOutput::rangeChanged, this, &SetupFrame::analogOutputRangeChanged);
     connect(&connectionFrame_, &ConnectionFrame::settingsSignal, this, &SetupFrame::update_settings_fields);
     connect(timeButton->dropDown, &QComboBox::activated, this, [this] {
-        setAbleButton(true);
+        changed();
         update_time();
     });
     // A logout or a refused login: what the fields show belongs to no device any more.
@@ -155,20 +155,14 @@ void SetupFrame::control()
     // What the user chooses or types is the user's to vouch for. The kit enables Apply on item
     // presses; a choice by keyboard counts as much.
     const auto chosen = [this](DropDownLabel* field, Field what) {
-        connect(field->dropDown, &QComboBox::activated, this, [this, what] {
-            edited(what);
-            setAbleButton(true);
-        });
+        connect(field->dropDown, &QComboBox::activated, this, [this, what] { edited(what); });
     };
     chosen(compositionRangeDropDownLabel, Field::compositionRange);
     chosen(methaneNumberDropDownLabel, Field::mnModel);
     chosen(refConditionDropDownLabel, Field::referenceCondition);
     chosen(unitDropDownLabel, Field::unit);
-    connect(analogOutput, &AnalogOutput::parameterChosen, this, [this] {
-        edited(Field::analogOutput);
-        setAbleButton(true);
-    });
-    connect(analogOutput, &AnalogOutput::rangeChosen, this, [this] { setAbleButton(true); });
+    connect(analogOutput, &AnalogOutput::parameterChosen, this, [this] { edited(Field::analogOutput); });
+    connect(analogOutput, &AnalogOutput::rangeChosen, this, &SetupFrame::changed);
     const auto typed = [this](QLineEdit* field, Field what) {
         connect(field, &QLineEdit::textEdited, this, [this, what] { edited(what); });
     };
@@ -294,8 +288,16 @@ void SetupFrame::forgetDevice()
     applyResultLabel->clear();
 }
 
+void SetupFrame::changed()
+{
+    // The answer beside Apply was about the values before this change; Apply offers to send it.
+    applyResultLabel->clear();
+    setAbleButton(true);
+}
+
 void SetupFrame::edited(Field field)
 {
+    changed();
     if (draft_.edited(field))
         showNotRead();
 }
@@ -404,6 +406,9 @@ void SetupFrame::update_settings_fields(const SettingsSnapshot& settings)
             custom_print(problem);
     }
     showNotRead();
+    // The fields show the device as it is: nothing to send until the user changes something
+    // (the radio buttons the read-back checked have offered Apply meanwhile).
+    setAbleButton(false);
 }
 
 void SetupFrame::fillModels()

@@ -67,6 +67,8 @@ private:
     void control();
     void appearance();
     void lockApplyButton();
+    // The user changed something of the form: Apply becomes usable.
+    void changed();
     // The user changed `field`.
     void edited(Field field);
     void forgetDevice();

@@ -63,8 +63,8 @@ void ConnectionFrame::geometry()
         new DropDownLabel(translated("Language"), {"English", "Deutsch", "中文"}, nullptr, false, true, "InfoLanguage");
     LanguageDropDownLabel->dropDown->setCurrentIndex(language().current_language - 1);
 
-    ipAddressTextBox = new LineLabel("IP Address", {}, false, nullptr, false, true, "InfoIPAddress");
-    tcpPortTextBox = new LineLabel("Port", "502", false, nullptr, false, true, "InfoIPPort");
+    ipAddressTextBox = new LineLabel(translated("IPAddress"), {}, false, nullptr, false, true, "InfoIPAddress");
+    tcpPortTextBox = new LineLabel(translated("TCPPort"), "502", false, nullptr, false, true, "InfoIPPort");
     tcpPortTextBox->lineEdit->setValidator(new QIntValidator(0, 65535, tcpPortTextBox->lineEdit));
 
     // No listing here: it costs tens of milliseconds. The list arrives with the watch's first
@@ -166,6 +166,8 @@ void ConnectionFrame::update_text()
     retitle(ConnectionTypeDropDownLabel, translated("CommunicationType"));
     retitle(LanguageDropDownLabel, translated("Language"));
     retitle(PortsDropDownLabel, translated("COMPorts"));
+    ipAddressTextBox->label->setText(translated("IPAddress"));
+    tcpPortTextBox->label->setText(translated("TCPPort"));
     unitTextBox->label->setText(translated("ModbusAddress"));
     GUIPasswordBox->label->setText(translated("InterfacePass"));
     levelPasswordBox->label->setText(translated("LevelPass"));
@@ -174,6 +176,11 @@ void ConnectionFrame::update_text()
         loginButton->setText(translated("InfoLoginProcess"));
     else
         loginButton->setText(translated(login_OK ? "Logout" : "Login"));
+    if (logoutReason_)
+        NimboErrorMessageField->setText(logoutReason_());
+    // The pages' login lines are still in the language before.
+    if (!login_OK && !session_.attemptRunning())
+        emit loginInfoSignal(logoutReason_ ? logoutReason_() : translated("InfoNotLogin"));
 }
 
 void ConnectionFrame::setInputsEnabled(bool enabled)
@@ -192,16 +199,19 @@ void ConnectionFrame::on_loginButton_clicked()
     // The connect wait runs to its end; Return in a password box may arrive meanwhile.
     if (session_.state() == LoginSession::State::Connecting)
         return;
-    NimboErrorMessageField->clear();
+    showMessage({});
     loginButton->setEnabled(false);
     loginButton->setStyleSheet(ButtonStyles::grey());
     // While searching or checking the button reads "click to cancel": it ends the attempt.
-    if (login_OK)
-        logout(translated("InfoLogoutUser"));
-    else if (session_.attemptRunning())
-        logout(translated("InfoLoginCancelled"));
-    else
+    if (login_OK) {
+        logout([] { return translated("InfoLogoutUser"); });
+        // Whoever comes to the PC next types the level again; the interface password may stay.
+        levelPasswordBox->lineEdit->clear();
+    } else if (session_.attemptRunning()) {
+        logout([] { return translated("InfoLoginCancelled"); });
+    } else {
         startAttempt();
+    }
 }
 
 void ConnectionFrame::startAttempt()
@@ -281,6 +291,12 @@ std::optional<LoginSession::Request> ConnectionFrame::tcpRequest()
     return request;
 }
 
+void ConnectionFrame::showMessage(const QString& text)
+{
+    logoutReason_ = nullptr;
+    NimboErrorMessageField->setText(text);
+}
+
 void ConnectionFrame::showSearching()
 {
     loginButton->setText(translated("InfoLoginProcess"));
@@ -293,7 +309,7 @@ void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
     login_OK = outcome.logged_in;
     QString message = translated("InfoNotLogin");
     if (login_OK) {
-        NimboErrorMessageField->clear();
+        showMessage({});
         Nimbo_serial_number = outcome.serialNumber;
         if (outcome.settings)
             emit settingsSignal(*outcome.settings);
@@ -303,7 +319,7 @@ void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
         emit startCheckSignal(true);
         com_port_thread->stop();
     } else {
-        NimboErrorMessageField->setText(outcome.message);
+        showMessage(outcome.message);
         setInputsEnabled(true);
         loginButton->setText(translated("Login"));
         emit startCheckSignal(false);
@@ -319,6 +335,15 @@ void ConnectionFrame::finishLogin(const LoginSession::Outcome& outcome)
 
 void ConnectionFrame::logout(const QString& reason)
 {
+    if (reason.isEmpty())
+        logout(Wording{});
+    else
+        logout([reason] { return reason; });
+}
+
+void ConnectionFrame::logout(const Wording& wording)
+{
+    const QString reason = wording ? wording() : QString();
     if (!reason.isEmpty())
         custom_print(reason);
     emit sessionEnding(reason);
@@ -335,8 +360,10 @@ void ConnectionFrame::logout(const QString& reason)
     loginButton->setEnabled(true);
     loginButton->setStyleSheet(ButtonStyles::action());
     com_port_thread->startWatch();
-    if (!reason.isEmpty())
-        NimboErrorMessageField->setText(reason);
+    if (!reason.isEmpty()) {
+        showMessage(reason);
+        logoutReason_ = wording;
+    }
 }
 
 void ConnectionFrame::OnPasswordReturnPressed()

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class COMPortThread;
@@ -31,9 +32,12 @@ public:
     void setInputsEnabled(bool enabled);
     // Ends whatever there is, an attempt or a login, for every reason (the user, a lost link,
     // stale data, another device, the window closing). A non-empty reason is printed to the
-    // console and shown in the panel and in every page's login line; only the closing window
-    // gives none.
+    // console and shown in the panel's message line and in the other pages' login lines; only
+    // the closing window gives none.
     void logout(const QString& reason = {});
+    // The reason in the current language: the message line words it again after a language switch.
+    using Wording = std::function<QString()>;
+    void logout(const Wording& reason);
 
     // Fills in the link given on the command line: connection type, IP address and TCP port or
     // the serial device, and the Modbus address. It does not log in; the passwords are typed.
@@ -104,10 +108,13 @@ private:
     // The request for the typed connection, or no value with the reason already shown.
     std::optional<LoginSession::Request> serialRequest();
     std::optional<LoginSession::Request> tcpRequest();
+    // The message line shows `text`, which keeps its language.
+    void showMessage(const QString& text);
     void showSearching();
     void finishLogin(const LoginSession::Outcome& outcome);
     QString serialPortName(bool& valid) const;
 
     LoginSession session_;
+    Wording logoutReason_;   // of the message line, while it shows the reason of the latest logout
     QString prefilledPort_;  // the serial device given on the command line, kept over port list updates
 };

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <cmath>
@@ -24,6 +25,14 @@ void DebugWindow::geometry()
     setObjectName("debugWindow");
     // The oldest paragraphs go first; a block limit also switches the undo history off.
     debugOutput->document()->setMaximumBlockCount(consoleParagraphs);
+    // The box follows its newest line while it shows the end; a user who scrolled up to read
+    // stays where they are. The range grows after the document's layout, not at the insertion.
+    QScrollBar* bar = debugOutput->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { followEnd_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (followEnd_)
+            bar->setValue(maximum);
+    });
     auto* grid = new QGridLayout(this);
     grid->addWidget(debugOutput, 0, 0);
 }

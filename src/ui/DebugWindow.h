@@ -23,4 +23,5 @@ private:
     void appearance();
 
     QTextEdit* debugOutput;
+    bool followEnd_ = true;  // the box shows its last line
 };

@@ -5,6 +5,7 @@
 #include "Language.h"
 #include "Logos.h"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,5 +66,6 @@ void InfoLabel::mousePressEvent(QMouseEvent* event)
     box.setIcon(QMessageBox::Information);
     box.setText(Language::instance().translate(info_text));
     box.setStandardButtons(QMessageBox::Close);
+    box.button(QMessageBox::Close)->setText(Language::instance().translate("Close"));
     box.exec();
 }

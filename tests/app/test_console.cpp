@@ -1,8 +1,14 @@
 #include "CustomPrint.h"
+#include "DebugWindow.h"
 #include "InMain.h"
 #include "TextRedirecor.h"
+#include "UserInput.h"
 
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
@@ -170,6 +176,75 @@ private slots:
             }
         }
         QCOMPARE(nextSequence, threads * perThread / 2 + fromGui);
+    }
+
+    // The status box as the settings page shows it, on a tab of its own: while it shows its end,
+    // each new line comes into view without scrolling, also the lines printed while another tab
+    // was shown; once the user has scrolled up to read, it stays put until the user scrolls back
+    // down to the end.
+    void statusBoxFollowsItsNewestLine()
+    {
+        auto* console = new QTextEdit;
+        console->setReadOnly(true);
+        QTabWidget tabs;
+        tabs.addTab(new QWidget, "Login");
+        tabs.addTab(new DebugWindow(console), "Settings");
+        tabs.resize(600, 250);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        InMain executor;
+        TextRedirecor redirector(console, &executor);
+        redirector.install();
+        QScrollBar* bar = console->verticalScrollBar();
+        const auto lastLineShown = [console] {
+            QTextCursor end(console->document());
+            end.movePosition(QTextCursor::End);
+            return console->isVisible() && console->viewport()->rect().contains(console->cursorRect(end));
+        };
+        const auto print = [&](int from, int count) {
+            for (int line = from; line < from + count; ++line)
+                custom_print(QString("line %1").arg(line));
+            QTRY_COMPARE(console->document()->lastBlock().text().section(" : ", 1),
+                         QString("line %1").arg(from + count - 1));
+        };
+
+        print(0, 30);  // while the user looks at another tab
+        testsupport::clickTab(&tabs, 1);
+        QTRY_VERIFY(lastLineShown());
+        for (int line = 30; line < 40; ++line) {
+            print(line, 1);
+            QTRY_VERIFY2(lastLineShown(), qPrintable(QString("line %1").arg(line)));
+        }
+        QVERIFY(bar->maximum() > 0);
+
+        // Up one page with a click above the handle, as a user does to read an earlier line.
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect handle =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY(handle.top() > 2);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, handle.top() - 2));
+        QTRY_VERIFY(bar->value() < bar->maximum());
+        const int readingAt = bar->value();
+        print(40, 10);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(bar->value(), readingAt);
+        QVERIFY(!lastLineShown());
+
+        // Back at the end, the box follows again.
+        QTest::keyClick(bar, Qt::Key_End);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        for (int line = 50; line < 60; ++line) {
+            print(line, 1);
+            QTRY_VERIFY2(lastLineShown(), qPrintable(QString("line %1").arg(line)));
+        }
     }
 };
 

@@ -9,16 +9,19 @@
 #include "Language.h"
 #include "LineLabel.h"
 #include "LiveSessionSupport.h"
+#include "LoginPage.h"
 #include "LoginSession.h"
 #include "Menu.h"
 #include "MyQComboBox.h"
 #include "NRadioButtons.h"
 #include "NimboGUI.h"
 #include "OutputNumerical.h"
+#include "PlaceholderPattern.h"
 #include "RadioSetup.h"
 #include "SettingsSandbox.h"
 #include "SetupFrame.h"
 #include "TestSimulator.h"
+#include "UserInput.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +57,12 @@ private slots:
         sim = startTestSimulator({}, SimulatorPort::PanelRange, &error);
         QVERIFY2(sim, error.c_str());
     }
-    void cleanup() { sim->command("serial 1234567"); }
+    void cleanup()
+    {
+        sim->command("serial 1234567");
+        sim->command("exception 0 off");
+        Language::instance().current_language = 1;
+    }
 
     void tabsFollowTheGrantedLevel_data()
     {
@@ -130,6 +138,79 @@ private slots:
         QCOMPARE(testsupport::named<LineLabel>(form, "averageGranularityLabel")->lineEdit->text(), QString("30"));
         QCOMPARE(testsupport::named<LineLabel>(form, "systemSerialLabel")->lineEdit->text(), QString("1234567"));
         QVERIFY(testsupport::named<LineLabel>(form, "systemSerialLabel")->isVisibleTo(form));
+        // The form shows the sensor as it is: nothing to send until the user changes something.
+        QVERIFY(!testsupport::named<QPushButton>(form, "applyButton")->isEnabled());
+    }
+
+    // However a session ends, the Login page says why once, in the panel's message line (the
+    // status line below says that nobody is logged in), and in the language the user switches
+    // to next. Only the user's own logout takes the level password away: after a lost link or
+    // stale data, logging in again is one click.
+    void sessionEndOnTheLoginPage_data()
+    {
+        QTest::addColumn<QString>("cause");  // "user", or the simulator command that brings the logout
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("levelPasswordKept");
+        QTest::newRow("the user") << "user"
+                                  << "InfoLogoutUser" << false;
+        QTest::newRow("stale data") << "exception 0 on"
+                                    << "ErrStaleData" << true;
+        QTest::newRow("another device") << "serial 7654321"
+                                        << "ErrWrongNimbo" << true;
+        QTest::newRow("lost link") << "close"
+                                   << "ErrLostTCPPort" << true;
+    }
+    void sessionEndOnTheLoginPage()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        QFETCH(bool, levelPasswordKept);
+        SessionDurations durations = testDurations();
+        durations.polling.maxStalePolls = 5;
+        NimboGUI window(*qApp, 1, durations);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ConnectionFrame& panel = *window.connectionFrame;
+        login(window, "LEVEL4");
+        QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(1), 10000);
+
+        if (cause == "user")
+            QVERIFY(testsupport::clickAsUser(panel.loginButton));
+        else
+            QVERIFY(sim->command(cause.toStdString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.login_OK, 30000);
+        QCOMPARE(window.tabs->currentIndex(), 0);
+        const auto timesShown = [&window](const QString& said) {
+            int count = 0;
+            for (QLabel* label : window.loginpage->findChildren<QLabel*>())
+                count += label->isVisibleTo(window.loginpage) && label->text() == said ? 1 : 0;
+            return count;
+        };
+        QStringList numbers;  // the stale-data text's counts, the same in every language
+        for (int language : {1, 2, 3}) {
+            if (language > 1)  // switched on the panel, as the user does
+                QVERIFY(testsupport::pickItem(panel.LanguageDropDownLabel, language - 1));
+            QCOMPARE(Language::instance().current_language.load(), language);
+            const QString said = panel.NimboErrorMessageField->text();
+            const QRegularExpressionMatch worded =
+                testsupport::placeholderPattern(text(reason.toLatin1().constData())).match(said);
+            QVERIFY2(worded.hasMatch(), qPrintable(said));
+            if (language == 1)
+                numbers = worded.capturedTexts().mid(1);
+            QCOMPARE(worded.capturedTexts().mid(1), numbers);
+            QCOMPARE(timesShown(said), 1);
+            QCOMPARE(window.loginpage->loginInfoLabel->text(), text("InfoNotLogin"));
+        }
+        QCOMPARE(panel.GUIPasswordBox->lineEdit->text(), testsupport::liveInterfacePassword);
+        QCOMPARE(panel.levelPasswordBox->lineEdit->text(), levelPasswordKept ? QString("LEVEL4") : QString());
+        if (!levelPasswordKept)
+            return;
+        // The link back: one click logs in again with both passwords as they were.
+        QVERIFY(sim->command("exception 0 off"));
+        QVERIFY(sim->command("serial 1234567"));
+        QVERIFY(testsupport::clickAsUser(panel.loginButton));
+        QTRY_VERIFY_WITH_TIMEOUT(panel.login_OK, 10000);
+        QCOMPARE(window.client.authorization_level(), 4);
     }
 
     // The identity watch's logout is the whole logout: nothing of the first device reaches the next

@@ -564,11 +564,11 @@ private slots:
         else
             QVERIFY(sim->command(cause.toStdString()));
         QTRY_VERIFY_WITH_TIMEOUT(!window.connectionFrame->login_OK, 30000);
-        // The stale-data text gives its counts.
+        // The stale-data text gives its counts; said once, above the button.
         const QString said = window.connectionFrame->NimboErrorMessageField->text();
         QVERIFY2(testsupport::placeholderPattern(text(reason.toLatin1().constData())).match(said).hasMatch(),
                  qPrintable(said));
-        QCOMPARE(window.loginpage->loginInfoLabel->text(), said);
+        QCOMPARE(window.loginpage->loginInfoLabel->text(), text("InfoNotLogin"));
 
         QVERIFY(!page->running());
         QCOMPARE(runs.last()[0].toBool(), true);  // the Settings tab's lock is released

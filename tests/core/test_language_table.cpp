@@ -25,7 +25,7 @@ const QStringList lookedUpKeywords = {
     "5Minutes", "60Minutes", "ActiveMA", "AFR", "AnalogMA", "AnalogStartButton",
     "AnalogStopButton", "Apply", "ApplyingChanges", "ApplyingValue", "ApplyingValues",
     "Boost5Min", "BOOSTING", "Calibration4-20mA", "CH4", "CH4ZeroMedium", "CheckListNotCompleted",
-    "CO2", "CommunicationType", "COMPorts", "CONFIGURATION", "ConnectFirstText", "ContactDWL",
+    "Close", "CO2", "CommunicationType", "COMPorts", "CONFIGURATION", "ConnectFirstText", "ContactDWL",
     "ContactTavrix", "ContactVRN", "CopyrightText", "CorrelativeModel", "DACValue", "DataLogging",
     "Default", "Density", "DEVICEINFORMATION", "Disabled", "DurationSpan", "DurationValidation",
     "DurationZero", "Enabled", "ErrAnalogMax", "ErrAnalogMin", "ErrAnalogNum", "ErrAnalogRange",
@@ -50,14 +50,14 @@ const QStringList lookedUpKeywords = {
     "InfoReference", "Information", "InfoSetAnalogBounds", "InfoSetModbus", "InfoSetNimboTime",
     "InfoSettingDefaultMinMax", "InfoStandards1", "InfoStandards2", "InfoStandards3",
     "InfoStandards4", "InfoStandards5", "InfoStartAnalogTest", "InfoStoppedAnalogTest",
-    "InfoSystemSerial", "InfoText", "InfoValidationStarted", "InfoUnit", "Input", "INPUT-VALUES", "InterfacePass",
+    "InfoSystemSerial", "InfoText", "InfoValidationStarted", "InfoUnit", "Input", "INPUT-VALUES", "InterfacePass", "IPAddress",
     "InterfaceTitle", "Language", "LevelPass", "LoggingFormat", "LoggingGranularity", "Login",
     "LoginTitle", "Logout", "LogTimeFormatComma", "Manual", "ManualNIMBODateAndTime", "Maximum",
     "MeteringReferenceConditions", "MethaneNumber", "Minimum", "Mix00", "Mix01", "Mix02", "Mix03",
     "Mix04", "Mix05", "Mix06", "Mix07", "Mix08", "Mix09", "Mix10", "Mix11", "Mix12", "Mix13",
     "Mix14", "Mix15", "Mix16", "Mix17", "Mix18", "Mix19", "Mix20", "Mix22", "Mix23", "Mix24",
     "Mix25", "Mix26", "Mix27", "Mix28", "Mix29", "Mix30", "Mix31", "Mix32", "Mix33", "Mix34",
-    "Mix35", "MN", "MNEN 16726:2015", "MNISO", "MNModel", "ModbusAddress", "ModbusMA",
+    "Mix35", "MN", "MNEN 16726:2015", "MNISO", "MNModel", "MolePercentMissing", "ModbusAddress", "ModbusMA",
     "ModbusMovingAverage", "ModbusMovingAverageCount", "N2", "NimboBoardSerial",
     "NoteCancelValidation", "NoteCancelZero", "NoteCloseValidation", "NoteSettingsValidation",
     "O2", "OK", "Output", "OutputDescription1", "OutputDescription10", "OutputDescription11",
@@ -73,12 +73,12 @@ const QStringList lookedUpKeywords = {
     "SetSystemSerial", "Settings", "SPAN_GROUP", "SPANCH4_GROUP", "SPANCHECKLIST", "SpanFailed",
     "SpanMolePercent", "SpannedCH4", "SpannedCO2", "SpanningCH4Sensor", "SpanningCO2Sensor",
     "SPANPROCEDUREINFORMATION", "STANDARDSINFORMATION", "StartLogging", "StartSpan",
-    "StartSpanCH4", "StartValidation", "StartZero", "StartZeroCH4", "STATUS", "Status1Register",
+    "StartSpanCH4", "StartValidation", "StartZero", "StartZeroCH4", "STATUS", "Status1Register", "TCPPort",
     "Status2Register", "StopLogging", "TCDSensorID", "Temperature", "TemperatureValidation",
     "Test4-20mAOutput", "TimeDateTitle", "Units", "Validation", "VALIDATIONCHECKLIST",
     "ValidationEndedEarly", "ValidationFinished", "ValidationMedium", "VALIDATIONPROCEDUREINFORMATION",
     "ValidationRunning", "ViscositySensorID", "WarnAlreadyBoosting", "WarnBufferAssign",
-    "WarnBufferUpdate", "WarnCSVOpen", "WarnCSVQueued", "WarnCSVRowsLeft", "WarnCSVRowsLost", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
+    "WarnBufferUpdate", "WarnCalibrationFlagKept", "WarnCSVOpen", "WarnCSVQueued", "WarnCSVRowsLeft", "WarnCSVRowsLost", "WarnFieldsLeftOut", "WarnHardwareModel", "WarnInputsNotUpdated", "WarnModbus",
     "WarnNoCompleteData", "WarnNoValuesYet", "WarnPlotMin", "WarnPlotNum", "WarnSettingsNotUpdated", "WarnStaleData", "WarnTimeNotSet",
     "WarnUpdateSettingsPage", "WarnValuesNotUpdated", "WIi", "WIs", "Z", "ZERO_GROUP", "ZEROCH4_GROUP", "ZEROCHECKLIST",
     "ZeroedCH4", "ZeroedCO2", "ZeroFailed", "ZeroingCH4Sensor", "ZeroingCO2Sensor", "ZeroMedium",
@@ -195,7 +195,7 @@ private slots:
 
     void everyLookedUpKeywordHasThreeTexts()
     {
-        QCOMPARE(lookedUpKeywords.size(), 359);
+        QCOMPARE(lookedUpKeywords.size(), 364);
         QStringList keywords = lookedUpKeywords;
         for (const QString& name : hardwareNames)
             keywords.append(expand("$HW_NAME$Mix21", name));
@@ -296,7 +296,7 @@ private slots:
             if (!seen.insert(keyword).second)
                 duplicates.append(keyword);
         QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join("; ")));
-        QCOMPARE(int(table->rows.size()), 376);
+        QCOMPARE(int(table->rows.size()), 381);
     }
 
     // Texts name only the maker's device and organisation, in full, so that every edition's

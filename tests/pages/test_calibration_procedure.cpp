@@ -2,6 +2,7 @@
 #include "CalibrationProcedure.h"
 #include "ClientTestAccess.h"
 #include "DeviceTestSupport.h"
+#include "MouseReach.h"
 #include "dataDownloader.h"
 
 #include <QCheckBox>
@@ -115,9 +116,9 @@ class TestCalibrationProcedure : public QObject {
     }
 
     // Opens the window of `kind`; returns its start button, found by its idle text.
-    QPushButton* open(Kind kind)
+    QPushButton* open(Kind kind, ProcedureTiming timing = shortLocks)
     {
-        window = std::make_unique<CalibrationProcedure>(kind, *client, nullptr, shortLocks);
+        window = std::make_unique<CalibrationProcedure>(kind, *client, nullptr, timing);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
@@ -220,27 +221,33 @@ private slots:
         QTest::addColumn<QString>("molePercent");
         QTest::addColumn<QString>("unticked");
         QTest::addColumn<bool>("notANumber");
+        QTest::addColumn<QString>("reminder");
+        const QString checklist = "CheckListNotCompleted", gasMissing = "MolePercentMissing";
         for (Kind kind : CalibrationProcedure::kinds) {
             const Expected& e = expected(kind);
             const QString gas = e.span ? "2.5" : "";
-            QTest::addRow("%s, first box unticked", e.idle) << kind << gas << e.checklist.first() << false;
-            QTest::addRow("%s, last box unticked", e.idle) << kind << gas << e.checklist.last() << false;
+            QTest::addRow("%s, first box unticked", e.idle) << kind << gas << e.checklist.first() << false << checklist;
+            QTest::addRow("%s, last box unticked", e.idle) << kind << gas << e.checklist.last() << false << checklist;
             if (!e.span)
                 continue;
+            // Without a concentration the span cannot run, however many boxes are ticked: the
+            // button says what is missing.
             QTest::addRow("%s, 0 mol %%", e.idle) << kind << "0"
-                                                  << "" << false;
+                                                  << "" << false << gasMissing;
             QTest::addRow("%s, 0.0 mol %%", e.idle) << kind << " 0.0"
-                                                    << "" << false;
+                                                    << "" << false << gasMissing;
+            QTest::addRow("%s, 0 mol %% and a box unticked", e.idle)
+                << kind << "0" << e.checklist.last() << false << gasMissing;
             QTest::addRow("%s, no number", e.idle) << kind << "2.5x"
-                                                   << "" << true;
+                                                   << "" << true << gasMissing;
             QTest::addRow("%s, empty", e.idle) << kind << ""
-                                               << "" << true;
+                                               << "" << true << gasMissing;
             QTest::addRow("%s, decimal comma", e.idle) << kind << "2,5"
-                                                       << "" << true;
+                                                       << "" << true << gasMissing;
             QTest::addRow("%s, infinite", e.idle) << kind << "inf"
-                                                  << "" << true;
+                                                  << "" << true << gasMissing;
             QTest::addRow("%s, beyond a register's real", e.idle) << kind << "1e39"
-                                                                  << "" << true;
+                                                                  << "" << true << gasMissing;
         }
     }
     void refusedWithoutTheChecklist()
@@ -249,6 +256,7 @@ private slots:
         QFETCH(QString, molePercent);
         QFETCH(QString, unticked);
         QFETCH(bool, notANumber);
+        QFETCH(QString, reminder);
         QPushButton* button = open(kind);
         QVERIFY(button);
         QCOMPARE(button->objectName(), QString(expected(kind).buttonName));
@@ -258,7 +266,7 @@ private slots:
         QVERIFY(!window->allChecked());
 
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(button->text(), shown("CheckListNotCompleted"));
+        QCOMPARE(button->text(), shown(reminder));
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->styleSheet(), ButtonStyles::grey());
         QCOMPARE(console->take().contains(shown("ErrMolePercent")), notANumber);
@@ -266,6 +274,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(looksIdle(button, expected(kind).idle), 30000);
         QCOMPARE(writes(), Writes{});
         QCOMPARE(console->take(), QString());
+    }
+
+    // The reminder goes as soon as the list is complete, long before its lock would end: the
+    // press the user makes then starts the procedure.
+    void reminderEndsWithTheCompleteList_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("missing");  // a box's keyword, or empty for the concentration
+        for (Kind kind : CalibrationProcedure::kinds) {
+            const Expected& e = expected(kind);
+            QTest::addRow("%s, last box", e.idle) << kind << e.checklist.last();
+            if (e.span)
+                QTest::addRow("%s, concentration", e.idle) << kind << QString();
+        }
+    }
+    void reminderEndsWithTheCompleteList()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, missing);
+        const Expected& e = expected(kind);
+        QPushButton* button = open(kind, {std::chrono::minutes(5), shortLocks.resultDelay});
+        QVERIFY(button);
+        QVERIFY(tick(kind, {missing}));
+        if (e.span)
+            QVERIFY(setMolePercent(missing.isEmpty() ? "0" : "2.5"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->text() != shown(e.idle));
+
+        if (missing.isEmpty()) {
+            QLineEdit* gas = fieldCaptioned(shown("SpanMolePercent"));
+            gas->setFocus();
+            gas->selectAll();
+            QTest::keyClicks(gas, "2.5");
+        } else {
+            QCheckBox* box = boxWithText(shown(missing));
+            QVERIFY(clickWhereSeen(nullptr, box));
+            QVERIFY(box->isChecked());
+        }
+        QVERIFY(looksIdle(button, e.idle));
+        QCOMPARE(writes(), Writes{});
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(writes(), commandWrites(kind));
+        QCOMPARE(button->text(), shown(e.busy));
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
+        QCOMPARE(button->text(), shown(e.done));
     }
 
     void successWhenTheDeviceReportsDone_data()
@@ -303,6 +357,8 @@ private slots:
         QCOMPARE(writes(), commandWrites(kind));
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
         QCOMPARE(button->text(), shown(e.done));
+        // The device cleared its flag for the new run and set it again: confirmed, nothing to add.
+        QVERIFY2(!console->text().contains(shown("WarnCalibrationFlagKept")), qPrintable(console->text()));
     }
 
     void failureWhenTheDeviceDoesNotConfirm_data()
@@ -333,19 +389,20 @@ private slots:
         QCOMPARE(writes(), Writes{});
     }
 
-    // The flag of an earlier run is still set: the procedure is done only when this run's command
-    // was taken and the flag was seen clear after it. Refused by the device (a level password
-    // that opens no window), or a flag that never falls (a stuck status word), is a failure.
-    void earlierRunsFlagIsNoSuccess_data()
+    // The flag of an earlier run is still set. Refused by the device (a level password that opens
+    // no window), the procedure failed whatever the flag says. Taken by a device that keeps the
+    // flag set through the new run, it is done as far as the device tells; the status box adds
+    // that the flag was set before and never seen clear, so it cannot confirm this run.
+    void earlierRunsFlag_data()
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<bool>("refused");
         for (Kind kind : CalibrationProcedure::kinds) {
             QTest::addRow("%s, command refused", expected(kind).idle) << kind << true;
-            QTest::addRow("%s, flag stuck", expected(kind).idle) << kind << false;
+            QTest::addRow("%s, flag kept", expected(kind).idle) << kind << false;
         }
     }
-    void earlierRunsFlagIsNoSuccess()
+    void earlierRunsFlag()
     {
         QFETCH(Kind, kind);
         QFETCH(bool, refused);
@@ -367,10 +424,12 @@ private slots:
         sim->clearWriteLog();
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
-        QCOMPARE(button->text(), shown(e.failed));
-        QCOMPARE(button->styleSheet(), ButtonStyles::failure());
+        const char* result = refused ? e.failed : e.done;
+        QCOMPARE(button->text(), shown(result));
+        QCOMPARE(button->styleSheet(), refused ? ButtonStyles::failure() : ButtonStyles::action());
         const QString printed = console->text();
-        QVERIFY2(printed.contains(shown(e.groupTitle) + ": " + shown(e.failed)), qPrintable(printed));
+        QVERIFY2(printed.contains(shown(e.groupTitle) + ": " + shown(result)), qPrintable(printed));
+        QCOMPARE(printed.contains(shown(e.groupTitle) + ": " + shown("WarnCalibrationFlagKept")), !refused);
         if (refused) {
             QVERIFY2(printed.contains(shown("ErrWriteRefused").section('%', 0, 0)), qPrintable(printed));
             for (const auto& record : sim->writeLog())

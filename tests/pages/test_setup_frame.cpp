@@ -9,6 +9,7 @@
 #include "DeviceTestSupport.h"
 #include "FormTestSupport.h"
 #include "LineLabel.h"
+#include "MouseReach.h"
 #include "NRadioButtons.h"
 #include "PlaceholderText.h"
 #include "RadioSetup.h"
@@ -433,16 +434,106 @@ private slots:
         QCOMPARE(at(configuration(), 0), (QList<QList<int>>{{1, 4}}));
     }
 
-    void readBackRadioChangeEnablesApply()
+    // The fields show the device as it is: nothing to send, also when the read-back checked
+    // another radio button or Apply was usable before.
+    void readBackLeavesApplyDisabled()
     {
-        QVERIFY(!named<QPushButton>(form, "applyButton")->isEnabled());
+        QPushButton* applyButton = named<QPushButton>(form, "applyButton");
+        QVERIFY(!applyButton->isEnabled());
         SettingsSnapshot settings = device;
         settings.mov_avg_Modbus = text("Disabled");  // the buttons' own state: nothing changes
         form->update_settings_fields(settings);
-        QVERIFY(!named<QPushButton>(form, "applyButton")->isEnabled());
+        QVERIFY(!applyButton->isEnabled());
         form->update_settings_fields(device);  // Modbus average on: the radio button changes
-        QVERIFY(named<QPushButton>(form, "applyButton")->isEnabled());
-        QCOMPARE(named<QPushButton>(form, "applyButton")->styleSheet(), ButtonStyles::action());
+        QVERIFY(!applyButton->isEnabled());
+        QCOMPARE(applyButton->styleSheet(), ButtonStyles::grey());
+        typeInto(named<LineLabel>(form, "averageGranularityLabel")->lineEdit, "60");
+        QVERIFY(applyButton->isEnabled());
+        form->update_settings_fields(device);
+        QVERIFY(!applyButton->isEnabled());
+    }
+
+    // After an Apply its answer stands beside the disabled button. Any change of any field of the
+    // form makes the button usable again and takes away the answer, which was about the values
+    // before the change.
+    void everyEditOffersApplyAgain_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char* edit :
+             {"Modbus average count", "Modbus average count with Enter", "analog average count", "Modbus average off",
+              "analog average on", "RTU address", "granularity", "system serial", "time", "model",
+              "reference conditions", "units", "methane number", "analog parameter", "analog range", "4 mA", "20 mA"})
+            QTest::newRow(edit) << QString(edit);
+    }
+    void everyEditOffersApplyAgain()
+    {
+        QFETCH(QString, edit);
+        SettingsSnapshot settings = device;
+        settings.mov_avg_analog = text("Enabled");
+        settings.mov_avg_analog_count = 20;
+        form->update_settings_fields(settings);
+        AnalogOutput* output = named<AnalogOutput>(form, "analogOutput");
+        const bool bounds = edit.startsWith("4 mA") || edit.startsWith("20 mA");
+        if (bounds)
+            QVERIFY(pickItem(named<DropDownLabel>(output, "analogCheckDropDown"), 1));
+        apply();
+        QPushButton* applyButton = named<QPushButton>(form, "applyButton");
+        QLabel* answer = named<QLabel>(form, "applyResultLabel");
+        QTRY_COMPARE(applyButton->text(), text("Apply"));
+        QVERIFY(!applyButton->isEnabled());
+        QCOMPARE(answer->text(), text("InfoApplyDone"));
+
+        const auto count = [this](const char* setup) {
+            return named<QLineEdit>(named<RadioSetup>(form, setup), "averageNumberText");
+        };
+        const auto radio = [this](const char* setup, int entry) {
+            return named<NRadioButtons>(named<RadioSetup>(form, setup), "averageRadioButtons")->radioButtons[entry];
+        };
+        const auto pickOther = [](DropDownLabel* field) {
+            return pickItem(field, field->dropDown->currentIndex() == 0 ? 1 : 0);
+        };
+        if (edit == "Modbus average count") {
+            typeInto(count("averageSetup"), "30");
+        } else if (edit == "Modbus average count with Enter") {
+            typeInto(count("averageSetup"), "30");
+            QTest::keyClick(count("averageSetup"), Qt::Key_Return);
+        } else if (edit == "analog average count") {
+            typeInto(count("averageSetupAnalog"), "30");
+        } else if (edit == "Modbus average off") {
+            QVERIFY(clickWhereSeen(nullptr, radio("averageSetup", 0)));
+        } else if (edit == "analog average on") {
+            // The entry already checked: a click on it is a choice all the same.
+            QVERIFY(clickWhereSeen(nullptr, radio("averageSetupAnalog", 1)));
+        } else if (edit == "RTU address") {
+            typeInto(named<LineLabel>(form, "NimboModbusAddressLabel")->lineEdit, "19");
+        } else if (edit == "granularity") {
+            typeInto(named<LineLabel>(form, "averageGranularityLabel")->lineEdit, "60");
+        } else if (edit == "system serial") {
+            typeInto(named<LineLabel>(form, "systemSerialLabel")->lineEdit, "7654321");
+        } else if (edit == "time") {
+            QVERIFY(pickItem(named<DropDownLabel>(form, "timeButton"), 0));
+        } else if (edit == "model") {
+            QVERIFY(pickOther(named<DropDownLabel>(form, "compositionRangeDropDownLabel")));
+        } else if (edit == "reference conditions") {
+            QVERIFY(pickOther(named<DropDownLabel>(form, "refConditionDropDownLabel")));
+        } else if (edit == "units") {
+            QVERIFY(pickOther(named<DropDownLabel>(form, "unitDropDownLabel")));
+        } else if (edit == "methane number") {
+            QVERIFY(pickOther(named<DropDownLabel>(form, "methaneNumberDropDownLabel")));
+        } else if (edit == "analog parameter") {
+            QVERIFY(pickOther(named<DropDownLabel>(output, "analogOutputDropDown")));
+        } else if (edit == "analog range") {
+            QVERIFY(pickItem(named<DropDownLabel>(output, "analogCheckDropDown"), 1));
+        } else if (edit == "4 mA") {
+            typeInto(named<LineLabel>(output, "analogMin")->lineEdit, "12.5");
+        } else if (edit == "20 mA") {
+            typeInto(named<LineLabel>(output, "analogMax")->lineEdit, "99");
+        } else {
+            QFAIL(qPrintable("no such edit: " + edit));
+        }
+        QTRY_VERIFY(applyButton->isEnabled());
+        QCOMPARE(applyButton->styleSheet(), ButtonStyles::action());
+        QCOMPARE(answer->text(), QString());
     }
 
     // Everything read from the device, Apply at level 2: the clock at once, then the
