@@ -16,6 +16,7 @@
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "PlaceholderText.h"
+#include "SteadyButton.h"
 #include "sleep_x_msec.h"
 
 #include <QChart>
@@ -138,9 +139,9 @@ void OutputNumerical::geometry()
     maxLineLabel->lineEdit->setValidator(limitValidator(maxLineLabel));
     buttonGroup = new QGroupBox(this);
     buttonGroup->setObjectName("buttonGroup");
-    applyButton = new QPushButton(buttonGroup);
+    applyButton = new SteadyButton({"Apply", "ApplyingValues"}, buttonGroup);
     applyButton->setObjectName("applyButton");
-    restoreButton = new QPushButton(buttonGroup);
+    restoreButton = new SteadyButton({"RestoreDefaultValues", "ApplyingValues"}, buttonGroup);
     restoreButton->setObjectName("restoreButton");
 
     // The chart is set up once; each snapshot only replaces the curve's points.

@@ -18,6 +18,7 @@
 #include "NRadioButtons.h"
 #include "PlaceholderText.h"
 #include "RadioSetup.h"
+#include "SteadyButton.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,7 +88,7 @@ SetupFrame::SetupFrame(Client& client, ConnectionFrame& connectionFrame, QWidget
 
 void SetupFrame::geometry()
 {
-    applyButton = new QPushButton(translated("Apply"), this);
+    applyButton = new SteadyButton({"Apply", "ApplyingChanges"}, this);
     applyButton->setObjectName("applyButton");
     timeButton = new DropDownLabel(translated("SetNimboDateAndTime"),
                                    {translated("PCDateAndTime"), translated("ManualNIMBODateAndTime")}, this, true,
@@ -114,7 +117,10 @@ void SetupFrame::geometry()
     averageGranularityLabel =
         new LineLabel(translated("SetAvgGranularity"), "30", true, this, false, true, "InfoAvgGranularity");
     averageGranularityLabel->setObjectName("averageGranularityLabel");
-    averageGranularityLabel->lineEdit->setValidator(new QIntValidator(1, 86400, averageGranularityLabel->lineEdit));
+    // Digits only, as many as typed: a value outside 1 to 86400 is named when Apply checks it, not
+    // dropped here without a word.
+    averageGranularityLabel->lineEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), averageGranularityLabel->lineEdit));
     analogOutput = new AnalogOutput(this, this);
     analogCalib = new AnalogCalib(client_, this, timing_.buttonLock);
     systemSerialLabel = new LineLabel(translated("SetSystemSerial"), "0", true, this, false, true, "InfoSystemSerial");

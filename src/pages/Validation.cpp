@@ -13,6 +13,7 @@
 #include "Logos.h"
 #include "PlaceholderText.h"
 #include "RenderedImage.h"
+#include "SteadyButton.h"
 #include "sleep_x_msec.h"
 
 #include <QCheckBox>
@@ -103,7 +104,8 @@ void Validation::geometry()
     progressBar_->setObjectName("validationProgressBar");
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
-    startValidationButton_ = new QPushButton(group_);
+    startValidationButton_ =
+        new SteadyButton({"StartValidation", "ValidationRunning", "CheckListNotCompleted"}, group_);
     startValidationButton_->setObjectName("startValidationButton");
     resultLabel_ = new QLabel(group_);
     resultLabel_->setObjectName("validationResultLabel");
