@@ -28,4 +28,5 @@ QString ControlStyles::sheet()
                " QPushButton { border: 2px solid transparent; border-radius: 2px; padding: 3px 10px; }"
                " QPushButton:focus { border-color: %2; }")
         .arg(focusColour().name(), buttonFocusColour().name(), lockedTextColour().name());
+    // lineEditAllowance follows the edit lines' border and padding above.
 }

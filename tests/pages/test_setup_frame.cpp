@@ -761,6 +761,20 @@ private slots:
         QCOMPARE(writeList(*sim), WriteList{});  // refused whole, before its first write
     }
 
+    // Typed digits all reach the field, one too many included: the Apply names the range instead
+    // of the field dropping a digit without a word.
+    void typedGranularityOutsideTheRangeIsNamed()
+    {
+        form->update_settings_fields(device);
+        QLineEdit* line = named<LineLabel>(form, "averageGranularityLabel")->lineEdit;
+        typeInto(line, "100000");
+        QCOMPARE(line->text(), QString("100000"));
+        apply();
+        QVERIFY2(console->text().contains(PlaceholderText::fill(text("ErrAvgGranularityRange"), {"100000"})),
+                 qPrintable(console->text()));
+        QCOMPARE(writeList(*sim), WriteList{});
+    }
+
     void analogParameterCodes_data()
     {
         QTest::addColumn<QString>("key");
