@@ -29,9 +29,9 @@ Menu::Menu(Client& client, ConnectionFrame& connectionFrame, LiveSession& sessio
     loginInfoLabel->setObjectName("loginInfoLabel");
     const Logos& logos = Logos::instance();
     auto* logoLabel = new QLabel(this);
-    logoLabel->setPixmap(RenderedImage::pixmap(logos.short_company_logo));
+    logoLabel->setPixmap(RenderedImage::headerPixmap(logos.short_company_logo));
     auto* devicePictureLabel = new QLabel(this);
-    devicePictureLabel->setPixmap(RenderedImage::pixmap(logos.device_picture));
+    devicePictureLabel->setPixmap(RenderedImage::headerPixmap(logos.device_picture));
     logging = new Logging(client, this);
     boostButton = new Boosting(client, session, this);
     boostButton->setFont(QFont(Defines::font));

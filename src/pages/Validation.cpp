@@ -75,9 +75,9 @@ void Validation::geometry()
     loginInfoLabel_ = new QLabel(this);
     loginInfoLabel_->setObjectName("loginInfoLabel");
     logoLabel_ = new QLabel(this);
-    logoLabel_->setPixmap(RenderedImage::pixmap(logos.short_company_logo));
+    logoLabel_->setPixmap(RenderedImage::headerPixmap(logos.short_company_logo));
     devicePictureLabel_ = new QLabel(this);
-    devicePictureLabel_->setPixmap(RenderedImage::pixmap(logos.device_picture));
+    devicePictureLabel_->setPixmap(RenderedImage::headerPixmap(logos.device_picture));
 
     group_ = new QGroupBox(this);
     group_->setObjectName("validationGroup");
