@@ -259,6 +259,7 @@ private slots:
         QWidget* page = window.outputNumerical();
         window.showPage(page);
         QTRY_VERIFY(page->isVisible() && page->height() >= page->minimumSizeHint().height());
+        settleLayouts();
         QScrollArea* scroll = window.pageScrollArea(window.tabs->currentIndex());
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         const QRect view = scroll->viewport()->rect();
@@ -268,7 +269,14 @@ private slots:
         const QRect valuesShown = testsupport::inViewport(scroll, values);
         QVERIFY2(view.contains(valuesShown),
                  qPrintable(QString("values at %1 px of %2").arg(valuesShown.bottom()).arg(view.height())));
-        QVERIFY2(view.contains(testsupport::inViewport(scroll, graph)), "the graph is out of view");
+        const QRect graphShown = testsupport::inViewport(scroll, graph);
+        QVERIFY2(view.contains(graphShown), qPrintable(QString("the graph lies at %1,%2 %3x%4 in a view of %5x%6")
+                                                           .arg(graphShown.x())
+                                                           .arg(graphShown.y())
+                                                           .arg(graphShown.width())
+                                                           .arg(graphShown.height())
+                                                           .arg(view.width())
+                                                           .arg(view.height())));
         const int line = QFontMetrics(page->findChild<QLabel*>("value_Hs")->font()).lineSpacing();
         QVERIFY2(
             valuesShown.bottom() + line <= view.bottom(),
