@@ -586,7 +586,7 @@ private slots:
         QVERIFY2(console->text().contains(message), qPrintable(console->text()));
         QVERIFY(console->text().contains(text("ErrApplyRefused")));
         QVERIFY(!console->text().contains(text("InfoApplyDone")));
-        // Beside Apply as well: the status box lies far below the form.
+        // Beside Apply as well, where the eyes are when it is pressed.
         QVERIFY2(named<QLabel>(form, "applyResultLabel")->text().contains(message),
                  qPrintable(named<QLabel>(form, "applyResultLabel")->text()));
         QCOMPARE(writeList(*sim), WriteList{});
