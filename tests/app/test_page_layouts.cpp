@@ -336,7 +336,8 @@ private slots:
         const auto before = placesOf(page);
         QStringList problems;
         for (CalibrationProcedure* procedure : page->procedures) {
-            auto* start = procedure->findChild<SteadyButton*>();
+            auto* start = procedure->findChild<QPushButton*>(
+                procedure->findChild<QLineEdit*>("molePercentEdit") ? "startSpanButton" : "startZeroButton");
             QVERIFY2(start, qPrintable(procedure->objectName()));
             const QString idle = start->text();
             window.pageScrollArea(window.tabs->currentIndex())->ensureWidgetVisible(start);
@@ -355,7 +356,8 @@ private slots:
             settleLayouts();
             problems << movedSince(before, page, "at \"" + start->text() + '"');
             // Every other text it may show, in any language.
-            for (const QString& text : start->texts()) {
+            const auto* steady = qobject_cast<SteadyButton*>(start);
+            for (const QString& text : steady ? steady->texts() : QStringList()) {
                 start->setText(text);
                 settleLayouts();
                 problems << movedSince(before, page, "at \"" + text + '"');
