@@ -179,6 +179,7 @@ void NimboGUI::buildPages()
     connect(liveSession_.get(), &LiveSession::logoutRequested, this, &NimboGUI::logoutFor);
     menu_ = new Menu(client, *connectionFrame, *liveSession_);
     outputNumerical_ = new OutputNumerical(client, *liveSession_);
+    outputNumerical_->showDeviceInformation(settings->value(SettingsKeys::deviceInformationShown, false).toBool());
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical_, &OutputNumerical::updateLoginInfo);
     inputPage_ = new InputPage(client, *connectionFrame, *liveSession_);
     validation_ = new Validation(client, *connectionFrame, *liveSession_, nullptr, durations_.validation);
@@ -461,6 +462,8 @@ void NimboGUI::saveSettings()
     settings->setValue(SettingsKeys::windowSize, size());
     settings->setValue(SettingsKeys::windowPosition, pos());
     settings->setValue(SettingsKeys::statusHeight, debugWindow_->height());
+    if (outputNumerical_)
+        settings->setValue(SettingsKeys::deviceInformationShown, outputNumerical_->deviceInformationShown());
     settings->setValue(SettingsKeys::language, langua.current_language.load());
     settings->setValue(SettingsKeys::communicationType, langua.current_connection_type.load());
     const ConnectionFrame::LinkFields link = connectionFrame->linkFields();

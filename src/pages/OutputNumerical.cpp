@@ -257,6 +257,10 @@ void OutputNumerical::set_windows_instances(QWidget* menu, QWidget* loginpage, Q
     infopage_ = infopage;
 }
 
+bool OutputNumerical::deviceInformationShown() const { return deviceInformationGroup->isChecked(); }
+
+void OutputNumerical::showDeviceInformation(bool shown) { deviceInformationGroup->setChecked(shown); }
+
 void OutputNumerical::update_text()
 {
     translate_texts();

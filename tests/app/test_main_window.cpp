@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -40,6 +41,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -422,6 +424,38 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.statusBox()->height() <= window.height() / 2);
         QVERIFY(window.tabs->isVisible());
+    }
+
+    // The Output page's device information stays unfolded from one start to the next once the
+    // user has unfolded it with the check box in its title.
+    void unfoldedDeviceInformationIsRemembered()
+    {
+        {
+            NimboGUI window(*qApp, 1);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.accept(4, true);
+            OutputNumerical* page = window.outputNumerical();
+            window.showPage(page);
+            auto* group = page->findChild<QGroupBox*>("deviceInformationGroup");
+            auto* serial = page->findChild<QLabel*>("paramValue_QuillonNimboSerialNumber");
+            QVERIFY(group && serial);
+            QTRY_VERIFY(group->isVisible());
+            QVERIFY(!serial->isVisible());
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
+            option.features = QStyleOptionFrame::None;
+            const QRect box =
+                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, group);
+            QTest::mouseClick(group, Qt::LeftButton, {}, box.center());
+            QTRY_VERIFY(serial->isVisible());
+            window.close();
+        }
+        QCOMPARE(store().value("device information shown").toBool(), true);
+        NimboGUI window(*qApp, 1);
+        QVERIFY(window.outputNumerical()->deviceInformationShown());
     }
 
     void unusableStoredValuesFallBack()
