@@ -2,7 +2,8 @@
 // against the in-process simulator, every page shown with live values. Exits non-zero when a page
 // cannot be reached or shows no live values, so a run proves that every page of the guide works.
 //
-// Usage: nimbo-screenshot-tour OUTPUT_DIR   (run it through docs/screenshots.sh)
+// Usage: nimbo-screenshot-tour OUTPUT_DIR [LANGUAGE]   (run it through docs/screenshots.sh)
+// LANGUAGE: 1 English (the guide's), 2 German, 3 Chinese, for looking at the other languages.
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "Defines.h"
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -236,8 +238,9 @@ std::unique_ptr<nimbo::sim::Simulator> startSimulator(nimbo::sim::SimulatorOptio
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    const int language = argc == 3 ? std::atoi(argv[2]) : 1;
+    if (argc < 2 || argc > 3 || language < 1 || language > 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE 1-3]\n", argv[0]);
         return 2;
     }
     int qtArgc = 1;
@@ -256,6 +259,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the language table cannot be read\n");
         return 1;
     }
+    Language::instance().current_language = language;
     try {
         nimbo::sim::SimulatorOptions options;
         options.timeScale = 1000;  // the sensor's boost of the validation run is over at once

@@ -5,6 +5,7 @@
 #include "ConnectionFrame.h"
 #include "ControlStyles.h"
 #include "CredentialStore.h"
+#include "DebugWindow.h"
 #include "InMain.h"
 #include "InfoPage.h"
 #include "InputPage.h"
@@ -26,9 +27,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QStringList tabTitleKeys = {"Login", "Settings", "Output", "Input", "Validation", "Information"};
@@ -52,14 +56,15 @@ QRect NimboGUI::defaultGeometry(int screenHeight) { return QRect(50, 50, 1450, s
 
 QRect NimboGUI::defaultGeometry(const QRect& available)
 {
-    // The window, title bar and borders included, stays on a laptop screen: its pages scroll.
-    QRect geometry = defaultGeometry(available.height());
-    geometry.moveTopLeft(available.topLeft() + geometry.topLeft());
-    const QSize room = available.size()
-                       - QSize(geometry.left() - available.left() + windowFrameAllowance,
-                               geometry.top() - available.top() + windowFrameAllowance);
-    geometry.setSize(geometry.size().boundedTo(room));
-    return geometry;
+    // The window, title bar and borders included, stays on a laptop screen. Where the screen is
+    // smaller than the window would like, the window gives up its offset from the corner before
+    // any of its size: on a laptop every line counts.
+    const QRect preferred = defaultGeometry(available.height());
+    const QSize room = available.size() - QSize(windowFrameAllowance, windowFrameAllowance);
+    const QSize size = preferred.size().boundedTo(room);
+    const QPoint offset(std::clamp(room.width() - size.width(), 0, preferred.left()),
+                        std::clamp(room.height() - size.height(), 0, preferred.top()));
+    return QRect(available.topLeft() + offset, size);
 }
 
 QPalette NimboGUI::setup_color(int distributor)
@@ -118,13 +123,27 @@ NimboGUI::NimboGUI(QApplication& /*app*/, int distributor, SessionDurations dura
 {
     readLanguageAndConnectionType();
 
-    // Each page scrolls inside its tab, so the tab bar stays in sight on a small screen.
+    // Each page scrolls inside its tab, so the tab bar stays in sight on a small screen, and the
+    // status box, where every action answers, sits below the tabs outside their scrolling.
     setStyleSheet(ControlStyles::sheet());
-    tabs = new QTabWidget(this);
+    statusSplitter_ = new QSplitter(Qt::Vertical, this);
+    statusSplitter_->setObjectName("statusSplitter");
+    statusSplitter_->setChildrenCollapsible(false);
+    tabs = new QTabWidget(statusSplitter_);
     tabs->setObjectName("tabs");
-    setCentralWidget(tabs);
+    debugOutput_ = new QTextEdit;
+    debugOutput_->setObjectName("debugOutput");
+    debugOutput_->setReadOnly(true);
+    debugWindow_ = new DebugWindow(debugOutput_, statusSplitter_);
+    statusSplitter_->addWidget(tabs);
+    statusSplitter_->addWidget(debugWindow_);
+    // A taller or shorter window changes the pages' room; the status box keeps its height.
+    statusSplitter_->setStretchFactor(0, 1);
+    statusSplitter_->setStretchFactor(1, 0);
+    setCentralWidget(statusSplitter_);
 
     restoreGeometry();
+    restoreStatusHeight();
 
     // Nothing is remembered until the credential store answers (rememberPasswords): waiting for
     // it here would hold back the first paint by a D-Bus round trip, or for good when it is locked.
@@ -160,6 +179,7 @@ void NimboGUI::buildPages()
     connect(liveSession_.get(), &LiveSession::logoutRequested, this, &NimboGUI::logoutFor);
     menu_ = new Menu(client, *connectionFrame, *liveSession_);
     outputNumerical_ = new OutputNumerical(client, *liveSession_);
+    outputNumerical_->showDeviceInformation(settings->value(SettingsKeys::deviceInformationShown, false).toBool());
     connect(connectionFrame, &ConnectionFrame::loginInfoSignal, outputNumerical_, &OutputNumerical::updateLoginInfo);
     inputPage_ = new InputPage(client, *connectionFrame, *liveSession_);
     validation_ = new Validation(client, *connectionFrame, *liveSession_, nullptr, durations_.validation);
@@ -181,11 +201,17 @@ void NimboGUI::buildPages()
     validation_->set_windows_instances(menu_, loginpage, outputNumerical_, infopage_);
 
     onMainThread_ = new InMain(this);
-    redirector_ = std::make_unique<TextRedirecor>(menu_->debugOutput, onMainThread_);
+    redirector_ = std::make_unique<TextRedirecor>(debugOutput_, onMainThread_);
     redirector_->install();
 
     // The main loop runs from here on, logged in or not.
     liveSession_->start();
+}
+
+QTextEdit* NimboGUI::console()
+{
+    buildPages();
+    return debugOutput_;
 }
 
 Menu* NimboGUI::menu()
@@ -300,19 +326,44 @@ void NimboGUI::restoreLink()
 
 void NimboGUI::restoreGeometry()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect fallback = screen ? defaultGeometry(screen->availableGeometry()) : defaultGeometry(0);
     const QVariant size = settings->value(SettingsKeys::windowSize);
     const QVariant position = settings->value(SettingsKeys::windowPosition);
-    const bool usable = size.metaType().id() == QMetaType::QSize && size.toSize().isValid()
+    const bool stored = size.metaType().id() == QMetaType::QSize && size.toSize().isValid()
                         && position.metaType().id() == QMetaType::QPoint;
-    if (usable) {
+    // The screen the window would open on, or the primary one when it lies on none (a screen
+    // unplugged since).
+    const QScreen* screen = stored ? QGuiApplication::screenAt(position.toPoint()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect fallback = screen ? defaultGeometry(available) : defaultGeometry(0);
+    // A window saved on a larger screen would hang over this one's edges, its buttons out of reach.
+    const bool fits =
+        stored
+        && (!screen || available.contains(QRect(position.toPoint(), size.toSize() + QSize(0, windowFrameAllowance))));
+    if (fits) {
         resize(size.toSize());
         move(position.toPoint());
     } else {
         resize(fallback.size());
         move(fallback.topLeft());
     }
+}
+
+void NimboGUI::restoreStatusHeight()
+{
+    // The height the user last gave the status box, within what the window allows; else six lines
+    // where the pages keep their room, four on a small screen.
+    bool ok = false;
+    int statusHeight = settings->value(SettingsKeys::statusHeight).toInt(&ok);
+    const int lowest = debugWindow_->heightFor(DebugWindow::minimumLines);
+    const int highest = std::max(lowest, height() / 2);
+    if (!ok || statusHeight <= 0) {
+        const int sixLines = debugWindow_->heightFor(DebugWindow::shownLines);
+        statusHeight = height() - sixLines >= roomForPages ? sixLines : lowest;
+    }
+    statusHeight = std::clamp(statusHeight, lowest, highest);
+    statusSplitter_->setSizes({std::max(0, height() - statusHeight), statusHeight});
 }
 
 void NimboGUI::buildTabs()
@@ -350,6 +401,7 @@ void NimboGUI::update_text()
     for (int i = 0; i < 6; ++i)
         tabs->setTabText(i, langua.translate(tabTitleKeys[i]));
     loginpage->update_text();
+    debugWindow_->update_text();
     if (!menu_)
         return;  // the pages take the current language when they are built
     menu_->update_text();
@@ -411,6 +463,9 @@ void NimboGUI::saveSettings()
 {
     settings->setValue(SettingsKeys::windowSize, size());
     settings->setValue(SettingsKeys::windowPosition, pos());
+    settings->setValue(SettingsKeys::statusHeight, debugWindow_->height());
+    if (outputNumerical_)
+        settings->setValue(SettingsKeys::deviceInformationShown, outputNumerical_->deviceInformationShown());
     settings->setValue(SettingsKeys::language, langua.current_language.load());
     settings->setValue(SettingsKeys::communicationType, langua.current_connection_type.load());
     const ConnectionFrame::LinkFields link = connectionFrame->linkFields();

@@ -16,6 +16,7 @@
 
 class Client;
 class ConnectionFrame;
+class DebugWindow;
 class InMain;
 class InfoPage;
 class InputPage;
@@ -26,7 +27,9 @@ class Menu;
 class OutputNumerical;
 class QApplication;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
+class QTextEdit;
 class TextRedirecor;
 
 // The waits of a session; tests shorten them, the tool keeps these.
@@ -65,6 +68,9 @@ public:
     static QRect defaultGeometry(const QRect& available);
     // Room left for the title bar and borders that the system draws around the window.
     static constexpr int windowFrameAllowance = 40;
+    // The status box's height at the first start: six lines where the pages keep this much room
+    // beside it, four on a small laptop's screen.
+    static constexpr int roomForPages = 640;
 
     void update_text();
     void accept(int level, bool logged_in);
@@ -77,6 +83,12 @@ public:
     QWidget* tabPage(int index) const;
     QScrollArea* pageScrollArea(int index) const;
     void showPage(QWidget* page);
+    // The console below the tabs, in sight on every tab; what the tool prints reaches it once the
+    // pages exist, so asking for it builds them.
+    QTextEdit* console();
+    DebugWindow* statusBox() const { return debugWindow_; }
+    // Holds the tabs above the status box; its handle sets the status box's height.
+    QSplitter* statusSplitter() const { return statusSplitter_; }
 
     Menu* menu();
     OutputNumerical* outputNumerical();
@@ -107,6 +119,7 @@ private:
     void readLanguageAndConnectionType();
     void restoreLink();
     void restoreGeometry();
+    void restoreStatusHeight();
     void buildTabs();
     // The live session, the pages behind the disabled tabs, their sibling references and the
     // console redirection; does nothing once they exist.
@@ -131,6 +144,9 @@ private:
     Validation* validation_ = nullptr;
     InfoPage* infopage_ = nullptr;
     InMain* onMainThread_ = nullptr;
+    QSplitter* statusSplitter_ = nullptr;
+    QTextEdit* debugOutput_ = nullptr;
+    DebugWindow* debugWindow_ = nullptr;
     std::unique_ptr<CredentialStore> credentials_;
     std::optional<CredentialStore::Passwords> stored_;  // what the store held, once it answered
     bool startFinished_ = false;                        // afterFirstPaint has run

@@ -65,11 +65,20 @@ QString Language::ParseKeyword(const QString& keyword) const
     return parsed.replace("$HW_NAME$", hardwareName());
 }
 
-QString Language::translateOne(const QString& keyword) const
+QString Language::translateOne(const QString& keyword) const { return translateIn(keyword, current_language.load()); }
+
+QStringList Language::translations(const QString& keyword) const
+{
+    QStringList texts;
+    for (int column = 1; column <= 3; ++column)
+        texts.append(translateIn(keyword, column));
+    return texts;
+}
+
+QString Language::translateIn(const QString& keyword, int column) const
 {
     const QString key = ParseKeyword(keyword);
     const auto found = firstRow_.constFind(key);
-    const int column = current_language.load();
     if (found == firstRow_.constEnd())
         return "E!" + key;
     const QStringList& row = rows[size_t(*found)];

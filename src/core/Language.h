@@ -18,6 +18,9 @@ public:
 
     QString translate(const QString& keyword) const;
     QStringList translate(const QStringList& keywords) const;
+    // The keyword's text in each of the three languages, in column order: what a control must
+    // have room for whichever language is chosen.
+    QStringList translations(const QString& keyword) const;
     QString ParseKeyword(const QString& keyword) const;
     std::vector<QStringList> read_csv_file();
 
@@ -43,6 +46,7 @@ public:
 
 private:
     QString translateOne(const QString& keyword) const;
+    QString translateIn(const QString& keyword, int column) const;
 
     QString filePath_;
     bool loaded_ = false;

@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "LineLabel.h"
 #include "PlaceholderText.h"
+#include "SteadyButton.h"
 #include "sleep_x_msec.h"
 
 #include <QGridLayout>
@@ -65,7 +66,7 @@ AnalogCalib::AnalogCalib(Client& client, QWidget* parent, std::chrono::milliseco
 
 void AnalogCalib::geometry()
 {
-    overrideDACButton = new QPushButton(translated("Test4-20mAOutput"), this);
+    overrideDACButton = new SteadyButton({"Test4-20mAOutput", "AnalogStopButton", "AnalogStartButton"}, this);
     overrideDACButton->setObjectName("overrideDACButton");
     overrideDACButton->setStyleSheet(ButtonStyles::action());
     dacInfo = new InfoLabel("InfoDAC", {}, this);
@@ -73,7 +74,7 @@ void AnalogCalib::geometry()
     test_DAC->setObjectName("test_DAC");
     test_DAC->lineEdit->setValidator(new QIntValidator(0, 5000, test_DAC->lineEdit));
     test_DAC->setEnabled(false);
-    applyDACButton = new QPushButton(translated("Apply"), this);
+    applyDACButton = new SteadyButton({"Apply", "ApplyingValue"}, this);
     applyDACButton->setObjectName("applyDACButton");
     applyDACButton->setStyleSheet(ButtonStyles::grey());
     applyDACButton->setEnabled(false);
@@ -83,7 +84,7 @@ void AnalogCalib::geometry()
     max_DAC = new LineLabel(translated("20mAAdjustment"), "4020");
     max_DAC->setObjectName("max_DAC");
     max_DAC->lineEdit->setValidator(new QIntValidator(0, 5000, max_DAC->lineEdit));
-    applyCalibButton = new QPushButton(translated("Apply"), this);
+    applyCalibButton = new SteadyButton({"Apply", "ApplyingValues"}, this);
     applyCalibButton->setObjectName("applyCalibButton");
     applyCalibButton->setStyleSheet(ButtonStyles::action());
 }

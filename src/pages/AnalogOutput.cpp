@@ -2,6 +2,7 @@
 
 #include "Defines.h"
 #include "DropDownLabel.h"
+#include "FieldLayout.h"
 #include "Language.h"
 #include "LineLabel.h"
 
@@ -57,6 +58,8 @@ void AnalogOutput::geometry()
     analogMax->setObjectName("analogMax");
     for (LineLabel* field : {analogMin, analogMax}) {
         field->lineEdit->setValidator(boundValidator(field->lineEdit));
+        // The longest bound the device takes: a sign, seven digits and five decimals.
+        FieldLayout::reserveText(field->lineEdit, "-1000000.00000");
         field->hide();
         field->setEnabled(false);
     }

@@ -8,6 +8,7 @@
 #include "GroupStyles.h"
 #include "Language.h"
 #include "LiveSession.h"
+#include "SteadyButton.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,7 +46,9 @@ void Boosting::geometry()
     pbar->setObjectName("pbar");
     pbar->setRange(0, 100);
     pbar->setValue(0);
-    boostButton = new QPushButton(translated("Boost5Min"), group);
+    // The countdown starts at the boost's full length in seconds.
+    boostButton = new SteadyButton({"Boost5Min", "InfoBoosting", "InfoBoostingSeconds"}, group,
+                                   {QString::number(Client::boost_duration.count())});
     boostButton->setObjectName("boostButton");
 }
 

@@ -9,6 +9,7 @@
 #include "GroupStyles.h"
 #include "Language.h"
 #include "PlaceholderText.h"
+#include "SteadyButton.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -154,7 +155,9 @@ void CalibrationProcedure::geometry()
         line->setWordWrap(true);
         listLabels_.push_back(line);
     }
-    startButton_ = new QPushButton(group_);
+    startButton_ = new SteadyButton(
+        {procedure_.idleText, procedure_.busyText, procedure_.doneText, procedure_.failedText, "CheckListNotCompleted"},
+        group_);
     startButton_->setObjectName(procedure_.buttonName);
 
     lockTimer_ = new QTimer(this);

@@ -23,7 +23,7 @@ namespace {
 QLabel* imageLabel(const QString& image, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(RenderedImage::pixmap(image));  // a missing image leaves it empty
+    label->setPixmap(RenderedImage::headerPixmap(image));  // a missing image leaves it empty
     return label;
 }
 

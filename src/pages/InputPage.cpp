@@ -13,6 +13,7 @@
 #include "LiveSession.h"
 #include "NumberText.h"
 #include "PlaceholderText.h"
+#include "SteadyButton.h"
 #include "sleep_x_msec.h"
 
 #include <QCloseEvent>
@@ -65,7 +66,7 @@ void InputPage::geometry()
     extH2WIS = field(extH2WIS_Current, "extH2WIS");
     extH2HHV = field(extH2HHV_Current, "extH2HHV");
     extH2Den = field(extH2Den_Current, "extH2Den");
-    applyButton = new QPushButton(this);
+    applyButton = new SteadyButton({"Apply", "ApplyingChanges"}, this);
     applyButton->setObjectName("applyButton");
 }
 

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 namespace {
 QLabel* imageLabel(const QString& image, QWidget* parent)
@@ -57,27 +58,27 @@ void LoginPage::geometry()
 
 void LoginPage::appearance()
 {
-    auto* header = new QHBoxLayout;
-    header->addWidget(blankLabel_);
-    header->addStretch();
-    header->addWidget(logoLabel);
-    header->addStretch();
-    header->addWidget(deviceLabel_, 0, Qt::AlignRight);
-
-    auto* panelRow = new QHBoxLayout;
-    panelRow->addStretch();
-    panelRow->addWidget(&connectionFrame);
-    panelRow->addStretch();
+    // The panel starts at the top, between the company's logo and the device: on a laptop's screen
+    // the whole login form and its message line are in sight without scrolling.
+    blankLabel_->hide();
+    auto* company = new QVBoxLayout;
+    company->addWidget(logoLabel, 0, Qt::AlignHCenter);
+    company->addWidget(loginInfoLabel, 0, Qt::AlignHCenter);
+    company->addStretch();
+    auto* device = new QVBoxLayout;
+    device->addWidget(deviceLabel_, 0, Qt::AlignRight);
+    device->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(company, 1);
+    top->addWidget(&connectionFrame, 0, Qt::AlignTop);
+    top->addLayout(device, 1);
 
     auto* grid = new QGridLayout(this);
-    grid->addLayout(header, 0, 0);
-    grid->addItem(new QSpacerItem(20, 20), 1, 0);
-    grid->addLayout(panelRow, 2, 0);
-    grid->addWidget(loginInfoLabel, 3, 0, Qt::AlignHCenter);
-    grid->setRowStretch(4, 1);
-    grid->addWidget(contact_label, 5, 0);
-    grid->addWidget(copyrightLabel, 6, 0);
-    grid->addItem(new QSpacerItem(40, 100), 7, 0);
+    grid->addLayout(top, 0, 0);
+    grid->setRowStretch(1, 1);
+    grid->addWidget(contact_label, 2, 0);
+    grid->addWidget(copyrightLabel, 3, 0);
+    grid->addItem(new QSpacerItem(40, 20), 4, 0);
 }
 
 void LoginPage::update_text()

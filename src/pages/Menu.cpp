@@ -5,7 +5,6 @@
 #include "ButtonStyles.h"
 #include "Client.h"
 #include "ConnectionFrame.h"
-#include "DebugWindow.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
 #include "Language.h"
@@ -21,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextEdit>
 
 Menu::Menu(Client& client, ConnectionFrame& connectionFrame, LiveSession& session, QWidget* parent)
     : QWidget(parent), client_(client)
@@ -31,17 +29,13 @@ Menu::Menu(Client& client, ConnectionFrame& connectionFrame, LiveSession& sessio
     loginInfoLabel->setObjectName("loginInfoLabel");
     const Logos& logos = Logos::instance();
     auto* logoLabel = new QLabel(this);
-    logoLabel->setPixmap(RenderedImage::pixmap(logos.short_company_logo));
+    logoLabel->setPixmap(RenderedImage::headerPixmap(logos.short_company_logo));
     auto* devicePictureLabel = new QLabel(this);
-    devicePictureLabel->setPixmap(RenderedImage::pixmap(logos.device_picture));
+    devicePictureLabel->setPixmap(RenderedImage::headerPixmap(logos.device_picture));
     logging = new Logging(client, this);
     boostButton = new Boosting(client, session, this);
     boostButton->setFont(QFont(Defines::font));
     setupFrame = new SetupFrame(client, connectionFrame, this);
-    debugOutput = new QTextEdit(this);
-    debugOutput->setObjectName("debugOutput");
-    debugOutput->setReadOnly(true);
-    debugWindow = new DebugWindow(debugOutput, this);
 
     auto* header = new QHBoxLayout;
     header->addWidget(logoLabel);
@@ -54,8 +48,8 @@ Menu::Menu(Client& client, ConnectionFrame& connectionFrame, LiveSession& sessio
     grid->addWidget(setupFrame, 2, 0, 1, 2);
     grid->addWidget(logging, 3, 0, 1, 2);
     grid->addWidget(boostButton, 4, 0, 1, 2);
-    grid->addWidget(debugWindow, 5, 0, 1, -1);
-    grid->setRowStretch(5, 1);  // the console takes all free height
+    // The panels stay together at the top; the status box lies below the tabs, in the window.
+    grid->setRowStretch(5, 1);
 
     connect(&connectionFrame, &ConnectionFrame::loginInfoSignal, this, &Menu::updateLoginInfo);
     connect(&connectionFrame, &ConnectionFrame::loginInfoSignalTabs, this, &Menu::activate);
@@ -74,7 +68,6 @@ void Menu::update_text()
     setupFrame->update_text();
     logging->update_text();
     boostButton->update_text();
-    debugWindow->update_text();
 }
 
 void Menu::updateLoginInfo(const QString& text)

@@ -5,14 +5,12 @@
 class Boosting;
 class Client;
 class ConnectionFrame;
-class DebugWindow;
 class LiveSession;
 class Logging;
 class QLabel;
-class QTextEdit;
 class SetupFrame;
 
-// The Settings tab: the configuration form, the logging panel, the boost panel and the console.
+// The Settings tab: the configuration form, the logging panel and the boost panel.
 // Its own logic is access control: after each login or logout it enables the parts of the form
 // and the boost panel that the granted level allows.
 class Menu : public QWidget {
@@ -28,8 +26,6 @@ public:
     SetupFrame* setupFrame = nullptr;
     Logging* logging = nullptr;
     Boosting* boostButton = nullptr;
-    QTextEdit* debugOutput = nullptr;
-    DebugWindow* debugWindow = nullptr;
 
 public slots:
     void updateLoginInfo(const QString& text);

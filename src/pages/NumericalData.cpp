@@ -10,12 +10,15 @@
 namespace {
 // Temperature and Pressure sit apart from the gas properties, below an empty row.
 constexpr int firstConditionValue = 14;
+constexpr int conditionsGap = 8;
 }  // namespace
 
 NumericalData::NumericalData(QWidget* parent) : QWidget(parent)
 {
     setFont(QFont(Defines::font));
     auto* grid = new QGridLayout;
+    // The 13-point lines are far enough apart by themselves; the graph beside them needs the height.
+    grid->setVerticalSpacing(0);
     const QString accent = "color: " + Defines::colors[1] + ";";
     for (int i = 0; i < Defines::outputValues.size(); ++i) {
         const QString& key = Defines::outputValues[i];
@@ -39,8 +42,12 @@ NumericalData::NumericalData(QWidget* parent) : QWidget(parent)
         valuesLabels.append(value);
         unitsLabels.append(unit);
     }
-    for (int column = 0; column < 3; ++column)
-        grid->addWidget(new QLabel(this), firstConditionValue, column);
+    // A gap less than a line high: the graph beside the values needs the height.
+    for (int column = 0; column < 3; ++column) {
+        auto* gap = new QLabel(this);
+        gap->setFixedHeight(conditionsGap);
+        grid->addWidget(gap, firstConditionValue, column);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -16,6 +16,7 @@
 #include "NumericalData.h"
 #include "NumericalParam.h"
 #include "PlaceholderText.h"
+#include "SteadyButton.h"
 #include "sleep_x_msec.h"
 
 #include <QChart>
@@ -70,7 +71,7 @@ QLabel* imageLabel(const QString& image, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     // Rendered once and kept: the SVG logos cost milliseconds at every start otherwise.
-    label->setPixmap(RenderedImage::pixmap(image));  // a missing image leaves it empty
+    label->setPixmap(RenderedImage::headerPixmap(image));  // a missing image leaves it empty
     return label;
 }
 
@@ -147,9 +148,9 @@ void OutputNumerical::geometry()
     maxLineLabel->lineEdit->setValidator(limitValidator(maxLineLabel));
     buttonGroup = new QGroupBox(this);
     buttonGroup->setObjectName("buttonGroup");
-    applyButton = new QPushButton(buttonGroup);
+    applyButton = new SteadyButton({"Apply", "ApplyingValues"}, buttonGroup);
     applyButton->setObjectName("applyButton");
-    restoreButton = new QPushButton(buttonGroup);
+    restoreButton = new SteadyButton({"RestoreDefaultValues", "ApplyingValues"}, buttonGroup);
     restoreButton->setObjectName("restoreButton");
 
     // The chart is set up once; each snapshot only replaces the curve's points.
@@ -194,7 +195,9 @@ void OutputNumerical::appearance()
     const QFont font(Defines::font);
     reportedValuesGroup->setFont(font);
     reportedValuesGroup->setStyleSheet(groupStyle("13pt"));
-    boostNoteLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Defines::colors[1]));
+    // Smaller than the values, so the room it keeps costs the values and the graph little height.
+    boostNoteLabel->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold; font-size: 10pt;").arg(Defines::colors[1]));
     // The place stays taken while the note is away, so the values do not jump when a boost starts.
     QSizePolicy notePolicy = boostNoteLabel->sizePolicy();
     notePolicy.setRetainSizeWhenHidden(true);
@@ -210,29 +213,37 @@ void OutputNumerical::appearance()
     deviceInformationGroup->setFont(font);
     deviceInformationGroup->setStyleSheet(groupStyle("9.5pt"));
     (new QVBoxLayout(deviceInformationGroup))->addWidget(numericalParamLabels);
-    auto* groups = new QHBoxLayout;
-    groups->addWidget(reportedValuesGroup);
-    groups->addWidget(deviceInformationGroup);
+    // Folded away until asked for: the values and their graph are what must be seen together
+    // on a laptop's screen; the device information is looked up now and then.
+    deviceInformationGroup->setCheckable(true);
+    deviceInformationGroup->setChecked(false);
+    numericalParamLabels->hide();
+    connect(deviceInformationGroup, &QGroupBox::toggled, numericalParamLabels, &QWidget::setVisible);
 
+    // The values at the left, the graph of one of them beside them, the device information below.
     auto* grid = new QGridLayout(this);
     grid->addLayout(header, 0, 0, 1, 2);
-    grid->addLayout(groups, 1, 0, 1, 2);
+    grid->addWidget(reportedValuesGroup, 1, 0, Qt::AlignTop);
+    grid->addWidget(deviceInformationGroup, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
 
-    // The buttons sit below an empty line, level with the fields' edit lines.
+    // The buttons sit below the range fields, at the right: beside them the graph's column would
+    // be too wide for a laptop's screen.
     buttonGroup->setStyleSheet("QGroupBox { border: none; }");
-    auto* buttons = new QGridLayout(buttonGroup);
+    auto* buttons = new QHBoxLayout(buttonGroup);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(new QLabel(buttonGroup), 0, 0, 1, 2);
-    buttons->addWidget(applyButton, 1, 0);
-    buttons->addWidget(restoreButton, 1, 1);
+    buttons->addStretch();
+    buttons->addWidget(applyButton);
+    buttons->addWidget(restoreButton);
     for (QPushButton* button : {applyButton, restoreButton})
         button->setStyleSheet(ButtonStyles::action());
     auto* controls = new QHBoxLayout;
     controls->addWidget(outputDropDown);
     controls->addWidget(minLineLabel);
     controls->addWidget(maxLineLabel);
-    controls->addWidget(buttonGroup);
-    grid->addLayout(controls, 2, 0, 1, 2);
+    auto* graph = new QVBoxLayout;
+    graph->addLayout(controls);
+    graph->addWidget(buttonGroup);
 
     QFont tickFont = axisX->labelsFont();
     tickFont.setPixelSize(tickPixelSize);
@@ -250,8 +261,9 @@ void OutputNumerical::appearance()
     // Room for the title and the axis labels, which the chart would otherwise shorten to dots;
     // on a small screen the page scrolls instead.
     plotView->setMinimumHeight(plotMinimumHeight);
-    grid->addWidget(plotView, 3, 0, 1, 2);
-    grid->setRowStretch(3, 1);
+    graph->addWidget(plotView, 1);
+    grid->addLayout(graph, 1, 1);
+    grid->setRowStretch(1, 1);
 }
 
 void OutputNumerical::set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation, QWidget* infopage)
@@ -261,6 +273,10 @@ void OutputNumerical::set_windows_instances(QWidget* menu, QWidget* loginpage, Q
     validation_ = validation;
     infopage_ = infopage;
 }
+
+bool OutputNumerical::deviceInformationShown() const { return deviceInformationGroup->isChecked(); }
+
+void OutputNumerical::showDeviceInformation(bool shown) { deviceInformationGroup->setChecked(shown); }
 
 void OutputNumerical::update_text()
 {

@@ -41,6 +41,10 @@ public:
     void set_windows_instances(QWidget* menu, QWidget* loginpage, QWidget* validation, QWidget* infopage);
     void update_text();
 
+    // Whether the device information below the values and the graph is unfolded.
+    bool deviceInformationShown() const;
+    void showDeviceInformation(bool shown);
+
     // Text of a measured value at a position of Defines::outputValues, before the marker rules.
     static QString value_text(int position, const SnapshotValue& value, int unitCode);
     // Text of a device-information value as the snapshot carries it.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <limits>
 
 RadioSetup::RadioSetup(const QString& title, const QString& info_text, FormController* controller, QWidget* parent)
     : QWidget(parent), title_(title)
@@ -17,7 +18,6 @@ RadioSetup::RadioSetup(const QString& title, const QString& info_text, FormContr
     averageNumberText = new QLineEdit("60", this);
     averageNumberText->setObjectName("averageNumberText");
     averageNumberText->setValidator(new QIntValidator(0, 10000, averageNumberText));
-    averageNumberText->setMaximumSize(40, 20);
     averageNumberText->setEnabled(false);
     averageRadioButtons =
         new NRadioButtons(title, {"InactiveNoMA", "ActiveMA"}, info_text, controller, averageNumberText, this);
@@ -26,6 +26,9 @@ RadioSetup::RadioSetup(const QString& title, const QString& info_text, FormContr
     // The count has no title of its own: it is found by the group's.
     averageRadioButtons->titleLabel->setBuddy(averageNumberText);
     FieldLayout::applyFont(averageNumberText);
+    // The device may report any count its register holds, wider than the form's own limit.
+    FieldLayout::reserveText(averageNumberText, QString::number(std::numeric_limits<quint16>::max()));
+    averageNumberText->setMaximumWidth(averageNumberText->minimumWidth());
 
     auto* group = new QGroupBox(this);
     group->setObjectName("group");

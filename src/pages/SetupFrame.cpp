@@ -18,6 +18,7 @@
 #include "NRadioButtons.h"
 #include "PlaceholderText.h"
 #include "RadioSetup.h"
+#include "SteadyButton.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -28,6 +29,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,7 +88,7 @@ SetupFrame::SetupFrame(Client& client, ConnectionFrame& connectionFrame, QWidget
 
 void SetupFrame::geometry()
 {
-    applyButton = new QPushButton(translated("Apply"), this);
+    applyButton = new SteadyButton({"Apply", "ApplyingChanges"}, this);
     applyButton->setObjectName("applyButton");
     timeButton = new DropDownLabel(translated("SetNimboDateAndTime"),
                                    {translated("PCDateAndTime"), translated("ManualNIMBODateAndTime")}, this, true,
@@ -114,7 +117,10 @@ void SetupFrame::geometry()
     averageGranularityLabel =
         new LineLabel(translated("SetAvgGranularity"), "30", true, this, false, true, "InfoAvgGranularity");
     averageGranularityLabel->setObjectName("averageGranularityLabel");
-    averageGranularityLabel->lineEdit->setValidator(new QIntValidator(1, 86400, averageGranularityLabel->lineEdit));
+    // Digits only, as many as typed: a value outside 1 to 86400 is named when Apply checks it, not
+    // dropped here without a word.
+    averageGranularityLabel->lineEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), averageGranularityLabel->lineEdit));
     analogOutput = new AnalogOutput(this, this);
     analogCalib = new AnalogCalib(client_, this, timing_.buttonLock);
     systemSerialLabel = new LineLabel(translated("SetSystemSerial"), "0", true, this, false, true, "InfoSystemSerial");
@@ -186,28 +192,29 @@ void SetupFrame::appearance()
     group_config->setStyleSheet(GroupStyles::titled(0));
     group_calib->setStyleSheet(GroupStyles::titled(0));
 
+    // Four columns, so the form fits a 1280-pixel screen in every language without sideways
+    // scrolling: the drop-downs above, the number fields below them, then the wide rows.
     auto* grid = new QGridLayout(group_config);
     grid->setVerticalSpacing(0);
     grid->setContentsMargins(5, 5, 5, 5);
-    for (int column = 0; column < 5; ++column)
+    for (int column = 0; column < 4; ++column)
         grid->setColumnStretch(column, 1);
     grid->addWidget(timeButton, 0, 0);
     grid->addWidget(compositionRangeDropDownLabel, 0, 1);
     grid->addWidget(refConditionDropDownLabel, 0, 2);
     grid->addWidget(unitDropDownLabel, 0, 3);
-    grid->addWidget(NimboModbusAddressLabel, 0, 4);
+    grid->addWidget(NimboModbusAddressLabel, 1, 0);
+    grid->addWidget(averageGranularityLabel, 1, 1);
+    grid->addWidget(systemSerialLabel, 1, 2);
+    grid->addWidget(methaneNumberDropDownLabel, 1, 3);
     auto* averages = new QHBoxLayout;
     averages->addWidget(averageSetup);
     averages->addWidget(averageSetupAnalog);
-    grid->addLayout(averages, 1, 0, 1, 4);
-    grid->addWidget(averageGranularityLabel, 1, 4);
-    grid->addWidget(analogOutput, 2, 0, 1, 4);
-    grid->addWidget(systemSerialLabel, 2, 4);
-    // The methane number has no place of its own in the grid; it sits below the first column.
-    grid->addWidget(methaneNumberDropDownLabel, 3, 0);
-    grid->addWidget(notReadLabel, 3, 1, 1, 4);
-    grid->addWidget(applyResultLabel, 4, 0, 1, 4);
-    grid->addWidget(applyButton, 4, 4);
+    grid->addLayout(averages, 2, 0, 1, 4);
+    grid->addWidget(analogOutput, 3, 0, 1, 4);
+    grid->addWidget(notReadLabel, 4, 0, 1, 4);
+    grid->addWidget(applyResultLabel, 5, 0, 1, 3);
+    grid->addWidget(applyButton, 5, 3);
 
     auto* calibLayout = new QVBoxLayout(group_calib);
     calibLayout->addWidget(analogCalib);

@@ -13,6 +13,7 @@
 #include "Logos.h"
 #include "PlaceholderText.h"
 #include "RenderedImage.h"
+#include "SteadyButton.h"
 #include "sleep_x_msec.h"
 
 #include <QCheckBox>
@@ -74,9 +75,9 @@ void Validation::geometry()
     loginInfoLabel_ = new QLabel(this);
     loginInfoLabel_->setObjectName("loginInfoLabel");
     logoLabel_ = new QLabel(this);
-    logoLabel_->setPixmap(RenderedImage::pixmap(logos.short_company_logo));
+    logoLabel_->setPixmap(RenderedImage::headerPixmap(logos.short_company_logo));
     devicePictureLabel_ = new QLabel(this);
-    devicePictureLabel_->setPixmap(RenderedImage::pixmap(logos.device_picture));
+    devicePictureLabel_->setPixmap(RenderedImage::headerPixmap(logos.device_picture));
 
     group_ = new QGroupBox(this);
     group_->setObjectName("validationGroup");
@@ -103,7 +104,8 @@ void Validation::geometry()
     progressBar_->setObjectName("validationProgressBar");
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
-    startValidationButton_ = new QPushButton(group_);
+    startValidationButton_ =
+        new SteadyButton({"StartValidation", "ValidationRunning", "CheckListNotCompleted"}, group_);
     startValidationButton_->setObjectName("startValidationButton");
     resultLabel_ = new QLabel(group_);
     resultLabel_->setObjectName("validationResultLabel");

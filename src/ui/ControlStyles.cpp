@@ -19,13 +19,15 @@ QString ControlStyles::sheet()
                " QCheckBox:focus, QRadioButton:focus { border-color: %1; }"
                " QCheckBox:disabled, QRadioButton:disabled { color: %3; }"
                // The style's own marks are dark on the dark window: drawn here, a ring or box that
-               // the accent colour fills when ticked.
-               " QCheckBox::indicator, QRadioButton::indicator { width: 11px; height: 11px;"
+               // the accent colour fills when ticked (a frame that folds away has one in its title).
+               " QCheckBox::indicator, QRadioButton::indicator, QGroupBox::indicator { width: 11px; height: 11px;"
                " border: 2px solid rgba(255, 255, 255, 200); background-color: transparent; }"
                " QRadioButton::indicator { border-radius: 7px; }"
-               " QCheckBox::indicator:checked, QRadioButton::indicator:checked { background-color: %1; }"
+               " QCheckBox::indicator:checked, QRadioButton::indicator:checked, QGroupBox::indicator:checked"
+               " { background-color: %1; }"
                " QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: %3; }"
                " QPushButton { border: 2px solid transparent; border-radius: 2px; padding: 3px 10px; }"
                " QPushButton:focus { border-color: %2; }")
         .arg(focusColour().name(), buttonFocusColour().name(), lockedTextColour().name());
+    // lineEditAllowance follows the edit lines' border and padding above.
 }

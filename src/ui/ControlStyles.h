@@ -12,4 +12,6 @@ public:
     static QColor focusColour();        // fields, drop-downs, check boxes, radio buttons
     static QColor buttonFocusColour();  // push buttons
     static QColor lockedTextColour();
+    // The pixels an edit line's border, padding and own margins take beside its text.
+    static constexpr int lineEditAllowance = 2 * (2 + 4 + 2) + 2;
 };

@@ -41,10 +41,21 @@ void DebugWindow::appearance()
 {
     setStyleSheet(frameStyle);
     FieldLayout::applyFont(this);
-    // However much else the page holds, the latest lines stay readable without scrolling.
+    // However small the user makes the box, the latest lines stay readable without scrolling.
+    debugOutput->setMinimumHeight(consoleHeightFor(minimumLines));
+}
+
+int DebugWindow::consoleHeightFor(int lines) const
+{
     const QFontMetrics metrics(debugOutput->document()->defaultFont());
     const int margins = 2 * (int(std::ceil(debugOutput->document()->documentMargin())) + debugOutput->frameWidth());
-    debugOutput->setMinimumHeight(shownLines * (metrics.lineSpacing() + 1) + margins);
+    return lines * (metrics.lineSpacing() + 1) + margins;
+}
+
+int DebugWindow::heightFor(int lines) const
+{
+    // The frame's title and margins around the console come on top of the console's own height.
+    return minimumSizeHint().height() - debugOutput->minimumHeight() + consoleHeightFor(lines);
 }
 
 void DebugWindow::update_text() { setTitle(Language::instance().translate("STATUS")); }

@@ -1,5 +1,6 @@
 #include "FieldLayout.h"
 
+#include "ControlStyles.h"
 #include "Defines.h"
 #include "InfoLabel.h"
 
@@ -7,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 const QString FieldLayout::framedStyle =
     "QLabel { font-size: 8pt;} QGroupBox { border: 0.5px solid grey; border-radius: 0px; margin-top: 0px; "
@@ -28,6 +30,11 @@ void FieldLayout::applyFont(QWidget* widget)
     QFont font = widget->font();
     font.setFamily(Defines::font);
     widget->setFont(font);
+}
+
+void FieldLayout::reserveText(QLineEdit* line, const QString& longest)
+{
+    line->setMinimumWidth(line->fontMetrics().horizontalAdvance(longest) + ControlStyles::lineEditAllowance);
 }
 
 QGridLayout* FieldLayout::framedGrid(QWidget* owner)

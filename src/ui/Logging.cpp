@@ -7,6 +7,7 @@
 #include "GroupStyles.h"
 #include "Language.h"
 #include "PlaceholderText.h"
+#include "SteadyButton.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -47,7 +48,7 @@ void Logging::geometry()
     saveFileDialog = new QLineEdit(saveFile, group);
     saveFileDialog->setObjectName("saveFileDialog");
     saveFileDialog->setReadOnly(true);
-    startLoggingButton = new QPushButton(translated("StartLogging"), group);
+    startLoggingButton = new SteadyButton({"StartLogging", "StopLogging"}, group);
     startLoggingButton->setObjectName("startLoggingButton");
     loggingFormatDropDownLabel =
         new DropDownLabel(translated("LoggingFormat"), Language::instance().translate(formatKeys), nullptr, false, true,

@@ -4,6 +4,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QWheelEvent>
+#include <algorithm>
 
 MyQComboBox::MyQComboBox(QWidget* parent) : QComboBox(parent)
 {
@@ -33,6 +34,29 @@ void MyQComboBox::showPopup()
     list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
     QComboBox::showPopup();
 }
+
+QSize MyQComboBox::roomForEntries(QSize size) const
+{
+    if (elidesText_)
+        return size;
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const int probe = 1000;
+    option.rect = QRect(0, 0, probe, size.height());
+    const int field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+    // A plain style keeps a pixel clear on each side of the text; a style sheet's padding lies
+    // outside the field already.
+    const int around = probe - field + (style()->inherits("QStyleSheetStyle") ? 0 : 2);
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    size.setWidth(std::max(size.width(), widest + around));
+    return size;
+}
+
+QSize MyQComboBox::sizeHint() const { return roomForEntries(QComboBox::sizeHint()); }
+
+QSize MyQComboBox::minimumSizeHint() const { return roomForEntries(QComboBox::minimumSizeHint()); }
 
 void MyQComboBox::wheelEvent(QWheelEvent* event)
 {

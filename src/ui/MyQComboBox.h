@@ -18,6 +18,8 @@ public:
     void setElidesText(bool elides, int minimumCharacters = 20);
 
     void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -25,6 +27,9 @@ protected:
 
 private:
     void showWholeTextAsToolTip();
+    // Wide enough for the longest entry in the font and style it has now: the size the combo box
+    // keeps from filling its list may stem from another font (the Chinese entries' fallback).
+    QSize roomForEntries(QSize size) const;
 
     bool elidesText_ = false;
 };

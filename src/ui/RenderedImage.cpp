@@ -9,6 +9,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+QPixmap RenderedImage::headerPixmap(const QString& imageName)
+{
+    const QPixmap full = pixmap(imageName);
+    if (full.isNull() || full.height() <= headerHeight)
+        return full;
+    return full.scaledToHeight(headerHeight, Qt::SmoothTransformation);
+}
+
 QPixmap RenderedImage::pixmap(const QString& imageName)
 {
     const QFileInfo source(ImagePath::file(imageName));

@@ -9,4 +9,9 @@
 // only costs the rendering again.
 namespace RenderedImage {
 QPixmap pixmap(const QString& imageName);
-}
+// The height of the pictures in a page's header: the logos stay recognisable and leave a laptop's
+// screen to the page.
+inline constexpr int headerHeight = 64;
+// The image scaled down to the header's height (never up).
+QPixmap headerPixmap(const QString& imageName);
+}  // namespace RenderedImage

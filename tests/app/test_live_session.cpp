@@ -79,7 +79,7 @@ private slots:
         login(window, levelPassword);
         QTRY_VERIFY2_WITH_TIMEOUT(window.tabs->isTabEnabled(1),
                                   qPrintable(window.connectionFrame->NimboErrorMessageField->text() + " / "
-                                             + window.menu()->debugOutput->toPlainText()),
+                                             + window.console()->toPlainText()),
                                   10000);
         QCOMPARE(window.tabs->currentIndex(), 1);
         for (int tab : {2, 4, 5})
@@ -108,7 +108,7 @@ private slots:
         login(window, "LEVEL5");
         QTRY_VERIFY_WITH_TIMEOUT(window.tabs->isTabEnabled(1), 10000);
         QCOMPARE(settings.count(), 1);
-        QTextEdit* console = window.menu()->debugOutput;
+        QTextEdit* console = window.console();
         QVERIFY2(!console->toPlainText().contains(text("WarnSettingsNotUpdated")), qPrintable(console->toPlainText()));
 
         SetupFrame* form = window.menu()->setupFrame;

@@ -3,6 +3,7 @@
 #include "Client.h"
 #include "ConnectionFrame.h"
 #include "CredentialStore.h"
+#include "DebugWindow.h"
 #include "DeviceTestSupport.h"
 #include "DropDownLabel.h"
 #include "FormTestSupport.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -38,7 +40,9 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -66,7 +70,7 @@ int closeWithLockedStore(int argc, char** argv)
     window->close();
     const qint64 closeMs = clock.elapsed();
     // The console line reaches the console box through the GUI thread's executor.
-    QTextEdit* console = window->menu()->debugOutput;
+    QTextEdit* console = window->console();
     const bool said = QTest::qWaitFor([&] { return console->toPlainText().contains(couldNotRemember); }, 30000);
     std::cerr << "close_ms=" << closeMs << " said=" << said << std::endl;
     return 0;
@@ -175,14 +179,17 @@ private slots:
         QCOMPARE(NimboGUI::defaultGeometry(height), geometry);
     }
 
-    // The window with its title bar fits the free part of the screen, a laptop's included.
+    // The window with its title bar fits the free part of the screen, a laptop's included; on a
+    // screen too small for it, it takes the corner before it gives up any of its size.
     void defaultGeometryFitsTheScreen_data()
     {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("geometry");
         QTest::newRow("full HD") << QRect(0, 0, 1920, 1040) << QRect(50, 50, 1450, 900);
-        QTest::newRow("laptop") << QRect(0, 0, 1366, 728) << QRect(50, 50, 1276, 638);
-        QTest::newRow("task bar on top") << QRect(0, 40, 1366, 728) << QRect(50, 90, 1276, 638);
+        QTest::newRow("laptop") << QRect(0, 0, 1366, 728) << QRect(0, 0, 1326, 688);
+        QTest::newRow("task bar on top") << QRect(0, 40, 1366, 728) << QRect(0, 40, 1326, 688);
+        QTest::newRow("1280 x 720") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1240, 680);
+        QTest::newRow("just too low for the offset") << QRect(0, 0, 1920, 960) << QRect(50, 20, 1450, 900);
         QTest::newRow("second screen") << QRect(1920, 0, 1600, 1200) << QRect(1970, 50, 1450, 900);
     }
     void defaultGeometryFitsTheScreen()
@@ -190,7 +197,9 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QRect, geometry);
         QCOMPARE(NimboGUI::defaultGeometry(available), geometry);
-        QVERIFY(available.contains(geometry.adjusted(0, -NimboGUI::windowFrameAllowance, 0, 0)));
+        // The position is the frame's, whose title bar and borders come on top of the size.
+        const QSize frame(NimboGUI::windowFrameAllowance, NimboGUI::windowFrameAllowance);
+        QVERIFY(available.contains(QRect(geometry.topLeft(), geometry.size() + frame)));
     }
 
     // On a screen smaller than the window would like, each page scrolls inside its tab: scrolled
@@ -243,7 +252,7 @@ private slots:
     {
         {
             NimboGUI window(*qApp, 1);
-            window.resize(1000, 700);
+            window.resize(600, 400);  // on the test's 800 x 600 screen
             window.move(120, 80);
             window.langua.current_language = 3;
             window.langua.current_connection_type = 1;
@@ -252,7 +261,7 @@ private slots:
         Language::instance().current_language = 1;
         Language::instance().current_connection_type = 2;
         NimboGUI window(*qApp, 1);
-        QCOMPARE(window.size(), QSize(1000, 700));
+        QCOMPARE(window.size(), QSize(600, 400));
         QCOMPARE(window.pos(), QPoint(120, 80));
         QCOMPARE(window.langua.current_language.load(), 3);
         QCOMPARE(window.langua.current_connection_type.load(), 1);
@@ -353,6 +362,101 @@ private slots:
         QCOMPARE(frame.tcpPortTextBox->lineEdit->text(), QString("502"));
         QCOMPARE(frame.unitTextBox->lineEdit->text(), QString("18"));
         QCOMPARE(frame.ipAddressTextBox->lineEdit->text(), QString());
+    }
+
+    // A window saved on a larger screen, or lying off every screen, is not restored as it was:
+    // it would hang over the screen's edges with its buttons out of reach.
+    void windowLargerThanTheScreenIsNotRestored_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("full-HD window") << QSize(1450, 900) << QPoint(50, 50);
+        QTest::newRow("too wide") << QSize(900, 400) << QPoint(0, 0);
+        QTest::newRow("too high") << QSize(600, 900) << QPoint(0, 0);
+        QTest::newRow("hanging over the edge") << QSize(600, 400) << QPoint(500, 100);
+        QTest::newRow("off every screen") << QSize(600, 400) << QPoint(3000, 100);
+    }
+    void windowLargerThanTheScreenIsNotRestored()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QPoint, position);
+        {
+            QSettings s = store();
+            s.setValue("window size", size);
+            s.setValue("window position", position);
+        }
+        NimboGUI window(*qApp, 1);
+        const QRect expected = NimboGUI::defaultGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        QCOMPARE(window.size(), expected.size());
+        QCOMPARE(window.pos(), expected.topLeft());
+    }
+
+    // The status box's height is the user's: set with the splitter handle above it, it is the
+    // same at the next start; a height the window cannot give is not restored as it is.
+    void statusBoxHeightIsRemembered()
+    {
+        int chosen = 0;
+        {
+            NimboGUI window(*qApp, 1);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QWidget* status = window.statusBox();
+            const int before = status->height();
+            QSplitterHandle* handle = window.statusSplitter()->handle(1);
+            const QPoint grip = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(handle, grip - QPoint(0, 60));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 60));
+            QTRY_COMPARE(status->height(), before + 60);
+            chosen = status->height();
+            window.close();
+        }
+        QCOMPARE(store().value("status height").toInt(), chosen);
+        {
+            NimboGUI window(*qApp, 1);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_COMPARE(window.statusBox()->height(), chosen);
+            window.close();
+        }
+        store().setValue("status height", 5000);
+        NimboGUI window(*qApp, 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.statusBox()->height() <= window.height() / 2);
+        QVERIFY(window.tabs->isVisible());
+    }
+
+    // The Output page's device information stays unfolded from one start to the next once the
+    // user has unfolded it with the check box in its title.
+    void unfoldedDeviceInformationIsRemembered()
+    {
+        {
+            NimboGUI window(*qApp, 1);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.accept(4, true);
+            OutputNumerical* page = window.outputNumerical();
+            window.showPage(page);
+            auto* group = page->findChild<QGroupBox*>("deviceInformationGroup");
+            auto* serial = page->findChild<QLabel*>("paramValue_QuillonNimboSerialNumber");
+            QVERIFY(group && serial);
+            QTRY_VERIFY(group->isVisible());
+            QVERIFY(!serial->isVisible());
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
+            option.features = QStyleOptionFrame::None;
+            const QRect box =
+                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, group);
+            QTest::mouseClick(group, Qt::LeftButton, {}, box.center());
+            QTRY_VERIFY(serial->isVisible());
+            window.close();
+        }
+        QCOMPARE(store().value("device information shown").toBool(), true);
+        NimboGUI window(*qApp, 1);
+        QVERIFY(window.outputNumerical()->deviceInformationShown());
     }
 
     void unusableStoredValuesFallBack()
@@ -591,7 +695,7 @@ private slots:
             QCOMPARE((off + 1)->address, 100);
             QCOMPARE((off + 1)->values, std::vector<uint16_t>(3, 0));
         }
-        QTextEdit* console = window.menu()->debugOutput;
+        QTextEdit* console = window.console();
         QTRY_VERIFY(console->toPlainText().contains(said));
         QTRY_VERIFY(console->toPlainText().contains(early));
         const QStringList recorded = testsupport::logDataLines(file);
@@ -772,8 +876,7 @@ private slots:
         QCOMPARE(window.tabs->currentIndex(), 0);
         // The console takes the process's output once the pages are there.
         std::cout << "console after the first paint" << std::endl;
-        QTRY_VERIFY_WITH_TIMEOUT(window.menu()->debugOutput->toPlainText().contains("console after the first paint"),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.console()->toPlainText().contains("console after the first paint"), 30000);
     }
 
     // A login that starts before the pages exist (a click right after the window shows) builds them

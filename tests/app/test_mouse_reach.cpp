@@ -136,5 +136,5 @@ private slots:
     }
 };
 
-NIMBO_TEST_MAIN_ON_SCREEN(TestMouseReach, testsupport::fullHdScreen)
+NIMBO_TEST_MAIN_ON_SCREEN(TestMouseReach, testsupport::screenUnderTest(testsupport::fullHdScreen))
 #include "test_mouse_reach.moc"

@@ -1,8 +1,11 @@
 // The other tab pages in the main window at its default size, as the Settings page's test does
 // for that page: nothing cut off, narrower than its text or drawn over something else, in each
 // language, at level 4, where every page and every part of it shows. Screenshots go to the build
-// tree's "screenshots" folder for a person to look at.
+// tree's "screenshots" folder for a person to look at. CTest runs it on a full-HD screen and on
+// the two laptop screens the window must work on (NIMBO_TEST_SCREEN).
+#include "CalibrationProcedure.h"
 #include "ConnectionFrame.h"
+#include "DebugWindow.h"
 #include "Defines.h"
 #include "DropDownLabel.h"
 #include "FormTestSupport.h"
@@ -21,17 +24,23 @@
 #include "SettingsSandbox.h"
 #include "SetupFrame.h"
 #include "ShownPageLayout.h"
+#include "SteadyButton.h"
 #include "Validation.h"
 
+#include <QChartView>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -89,6 +98,63 @@ int framePixels(const QImage& image, QColor colour, int depth = 3)
     return count;
 }
 
+// Lets the layouts handle what a change asked of them, as the event loop would before a paint.
+void settleLayouts()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Where each shown widget of `page` lies, and the page's own size.
+QHash<const QWidget*, QRect> placesOf(const QWidget* page)
+{
+    QHash<const QWidget*, QRect> places{{page, page->rect()}};
+    for (const QWidget* widget : page->findChildren<QWidget*>())
+        if (widget->isVisibleTo(page))
+            places.insert(widget, QRect(widget->mapTo(page, QPoint(0, 0)), widget->size()));
+    return places;
+}
+
+// The widgets that moved or changed size since `before`, one line each.
+QStringList movedSince(const QHash<const QWidget*, QRect>& before, const QWidget* page, const QString& when)
+{
+    QStringList moved;
+    const QHash<const QWidget*, QRect> now = placesOf(page);
+    for (auto place = before.begin(); place != before.end(); ++place)
+        if (now.value(place.key()) != place.value())
+            moved << QString("%1 moves from %2,%3 %4x%5 to %6,%7 %8x%9 %10")
+                         .arg(testsupport::describe(place.key()))
+                         .arg(place.value().x())
+                         .arg(place.value().y())
+                         .arg(place.value().width())
+                         .arg(place.value().height())
+                         .arg(now.value(place.key()).x())
+                         .arg(now.value(place.key()).y())
+                         .arg(now.value(place.key()).width())
+                         .arg(now.value(place.key()).height())
+                         .arg(when);
+    return moved;
+}
+
+void languages()
+{
+    QTest::addColumn<int>("language");
+    for (int language : {1, 2, 3})
+        QTest::addRow("language %d", language) << language;
+}
+
+// The screen's size in a screenshot's name, so the runs on several screens keep theirs apart.
+QString screenName()
+{
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    return QString("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// A screen with the room of a full-HD one or more, where the window opens at its full default size.
+bool roomyScreen() { return QGuiApplication::primaryScreen()->availableGeometry().height() >= 1000; }
+
 int meanLightness(const QImage& image)
 {
     qint64 sum = 0;
@@ -137,8 +203,171 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (which != Page::Login)
             emit window.connectionFrame->loginInfoSignalTabs(4, true);
-        const QString file = QString("%1/%2-language%3.png").arg(NIMBO_SCREENSHOT_DIR, name).arg(language);
+        const QString file =
+            QString("%1/%2-language%3-%4.png").arg(NIMBO_SCREENSHOT_DIR, name).arg(language).arg(screenName());
         const QStringList problems = testsupport::shownPageProblems(window, page(window, which), file);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        Language::instance().current_language = 1;
+    }
+
+    // The status box lies below the tabs, outside their scrolling, and is in sight on every tab:
+    // six lines where the screen has room, at least four on a laptop's.
+    void statusBoxInSightOnEveryTab_data() { languages(); }
+    void statusBoxInSightOnEveryTab()
+    {
+        QFETCH(int, language);
+        Language::instance().current_language = language;
+        NimboGUI window(*qApp, 1);
+        window.update_text();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit window.connectionFrame->loginInfoSignalTabs(4, true);
+        QTextEdit* console = window.console();
+        for (int line = 1; line <= 10; ++line)
+            console->append(QString("12:00:%1 : %2")
+                                .arg(line, 2, 10, QChar('0'))
+                                .arg(Language::instance().translate("InfoApplyConfig")));
+        const int wanted = roomyScreen() ? DebugWindow::shownLines : DebugWindow::minimumLines;
+        for (int tab = 0; tab < window.tabs->count(); ++tab) {
+            window.tabs->setCurrentIndex(tab);
+            const QString name = window.tabs->tabText(tab);
+            QVERIFY2(!window.tabPage(tab)->isAncestorOf(console), qPrintable(name));
+            QTRY_VERIFY2(console->isVisible(), qPrintable(name));
+            QTRY_COMPARE(console->visibleRegion().boundingRect(), console->rect());
+            const QRect inWindow(console->mapTo(&window, QPoint(0, 0)), console->size());
+            QVERIFY2(window.rect().contains(inWindow), qPrintable(name));
+            const int margins = 2 * int(std::ceil(console->document()->documentMargin()));
+            const int shown = (console->viewport()->height() - margins)
+                              / QFontMetrics(console->document()->defaultFont()).lineSpacing();
+            QVERIFY2(shown >= wanted, qPrintable(QString("%1: %2 lines").arg(name).arg(shown)));
+        }
+        Language::instance().current_language = 1;
+    }
+
+    // On the Output page the reported values and the graph are seen together without scrolling,
+    // with a line to spare above the values for a note.
+    void outputValuesAndGraphInView_data() { languages(); }
+    void outputValuesAndGraphInView()
+    {
+        QFETCH(int, language);
+        Language::instance().current_language = language;
+        NimboGUI window(*qApp, 1);
+        window.update_text();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit window.connectionFrame->loginInfoSignalTabs(4, true);
+        QWidget* page = window.outputNumerical();
+        window.showPage(page);
+        QTRY_VERIFY(page->isVisible() && page->height() >= page->minimumSizeHint().height());
+        settleLayouts();
+        QScrollArea* scroll = window.pageScrollArea(window.tabs->currentIndex());
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        const QRect view = scroll->viewport()->rect();
+        auto* values = page->findChild<QGroupBox*>("reportedValuesGroup");
+        auto* graph = page->findChild<QChartView*>("plotView");
+        QVERIFY(values && graph);
+        const QRect valuesShown = testsupport::inViewport(scroll, values);
+        QVERIFY2(view.contains(valuesShown),
+                 qPrintable(QString("values at %1 px of %2").arg(valuesShown.bottom()).arg(view.height())));
+        const QRect graphShown = testsupport::inViewport(scroll, graph);
+        QVERIFY2(view.contains(graphShown), qPrintable(QString("the graph lies at %1,%2 %3x%4 in a view of %5x%6")
+                                                           .arg(graphShown.x())
+                                                           .arg(graphShown.y())
+                                                           .arg(graphShown.width())
+                                                           .arg(graphShown.height())
+                                                           .arg(view.width())
+                                                           .arg(view.height())));
+        const int line = QFontMetrics(page->findChild<QLabel*>("value_Hs")->font()).lineSpacing();
+        QVERIFY2(
+            valuesShown.bottom() + line <= view.bottom(),
+            qPrintable(
+                QString("no line to spare: values end at %1 px of %2").arg(valuesShown.bottom()).arg(view.height())));
+        Language::instance().current_language = 1;
+    }
+
+    // The Login page shows the whole login form with its message line without scrolling.
+    void loginFormAndMessageInView_data() { languages(); }
+    void loginFormAndMessageInView()
+    {
+        QFETCH(int, language);
+        Language::instance().current_language = language;
+        NimboGUI window(*qApp, 1);
+        window.update_text();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ConnectionFrame& frame = *window.connectionFrame;
+        frame.NimboErrorMessageField->setText(Language::instance().translate("ErrWrongNimbo"));
+        QTRY_VERIFY(window.loginpage->height() >= window.loginpage->minimumSizeHint().height());
+        settleLayouts();
+        QScrollArea* scroll = window.pageScrollArea(0);
+        const QRect view = scroll->viewport()->rect();
+        for (QWidget* part :
+             {static_cast<QWidget*>(frame.loginGroup), static_cast<QWidget*>(frame.NimboErrorMessageField),
+              static_cast<QWidget*>(frame.loginButton)}) {
+            const QRect shown = testsupport::inViewport(scroll, part);
+            QVERIFY2(view.contains(shown), qPrintable(QString("%1 ends at %2 px of %3")
+                                                          .arg(testsupport::describe(part))
+                                                          .arg(shown.bottom())
+                                                          .arg(view.height())));
+        }
+        Language::instance().current_language = 1;
+    }
+
+    // A procedure's start button changes its text as the user works it (the checklist reminder,
+    // the running text, the result) and in every language: nothing on the page moves or changes
+    // size, and no text is cut off.
+    void procedureButtonsKeepTheLayout_data() { languages(); }
+    void procedureButtonsKeepTheLayout()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(int, language);
+        Language::instance().current_language = language;
+        SessionDurations durations;
+        durations.validation.procedures = {100ms, 100ms};
+        NimboGUI window(*qApp, 1, durations);
+        window.update_text();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        emit window.connectionFrame->loginInfoSignalTabs(4, true);
+        Validation* page = window.validation();
+        window.showPage(page);
+        QTRY_VERIFY(page->isVisible() && page->height() >= page->minimumSizeHint().height());
+        settleLayouts();
+        const auto before = placesOf(page);
+        QStringList problems;
+        for (CalibrationProcedure* procedure : page->procedures) {
+            auto* start = procedure->findChild<QPushButton*>(
+                procedure->findChild<QLineEdit*>("molePercentEdit") ? "startSpanButton" : "startZeroButton");
+            QVERIFY2(start, qPrintable(procedure->objectName()));
+            const QString idle = start->text();
+            window.pageScrollArea(window.tabs->currentIndex())->ensureWidgetVisible(start);
+            QTest::mouseClick(start, Qt::LeftButton);  // the checklist is not ticked
+            settleLayouts();
+            problems << movedSince(before, page, "at \"" + start->text() + '"');
+            QTRY_VERIFY(start->isEnabled());
+            if (auto* gas = procedure->findChild<QLineEdit*>("molePercentEdit"))
+                gas->setText("2.5");
+            for (QCheckBox* box : procedure->findChildren<QCheckBox*>())
+                box->setChecked(true);
+            QTest::mouseClick(start, Qt::LeftButton);  // runs; no sensor answers
+            settleLayouts();
+            problems << movedSince(before, page, "at \"" + start->text() + '"');
+            QTRY_VERIFY(start->isEnabled());
+            settleLayouts();
+            problems << movedSince(before, page, "at \"" + start->text() + '"');
+            // Every other text it may show, in any language.
+            const auto* steady = qobject_cast<SteadyButton*>(start);
+            for (const QString& text : steady ? steady->texts() : QStringList()) {
+                start->setText(text);
+                settleLayouts();
+                problems << movedSince(before, page, "at \"" + text + '"');
+            }
+            start->setText(idle);
+            for (QCheckBox* box : procedure->findChildren<QCheckBox*>())
+                box->setChecked(false);
+        }
+        problems << testsupport::layoutProblems(page);
+        problems.removeDuplicates();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         Language::instance().current_language = 1;
     }
@@ -209,6 +438,6 @@ private slots:
     }
 };
 
-// The window at the default size it has on a full-HD screen.
-NIMBO_TEST_MAIN_ON_SCREEN(TestPageLayouts, testsupport::fullHdScreen)
+// The window at the default size it has on a full-HD screen, unless CTest names another screen.
+NIMBO_TEST_MAIN_ON_SCREEN(TestPageLayouts, testsupport::screenUnderTest(testsupport::fullHdScreen))
 #include "test_page_layouts.moc"

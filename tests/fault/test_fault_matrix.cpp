@@ -256,7 +256,7 @@ class TestFaultMatrix : public QObject {
         auto* label = window.outputNumerical()->findChild<QLabel*>(name);
         return label ? label->text().toDouble() : qQNaN();
     }
-    static QString console(NimboGUI& window) { return window.menu()->debugOutput->toPlainText(); }
+    static QString console(NimboGUI& window) { return window.console()->toPlainText(); }
 
     // Fills in the connection panel and logs in at level 3, as the technician does.
     static void login(NimboGUI& window, nimbo::sim::Simulator& sim, bool serial)
@@ -440,7 +440,7 @@ private slots:
         QVERIFY(client.get_is_logging());
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::logRowStamps(logPath).size() >= 2, eventTimeoutMs);
 
-        window.menu()->debugOutput->clear();
+        window.console()->clear();
         testsupport::GuiLatencyProbe probe;
         probe.start();
 

@@ -677,7 +677,7 @@ private slots:
         QVERIFY2(console->text().contains(message), qPrintable(console->text()));
         QVERIFY(console->text().contains(text("ErrApplyRefused")));
         QVERIFY(!console->text().contains(text("InfoApplyDone")));
-        // Beside Apply as well: the status box lies far below the form.
+        // Beside Apply as well, where the eyes are when it is pressed.
         QVERIFY2(named<QLabel>(form, "applyResultLabel")->text().contains(message),
                  qPrintable(named<QLabel>(form, "applyResultLabel")->text()));
         QCOMPARE(writeList(*sim), WriteList{});
@@ -850,6 +850,20 @@ private slots:
         apply();
         QVERIFY(console->text().contains(PlaceholderText::fill(text("ErrMovingAverageCount"), {text("ModbusMA")})));
         QCOMPARE(writeList(*sim), WriteList{});  // refused whole, before its first write
+    }
+
+    // Typed digits all reach the field, one too many included: the Apply names the range instead
+    // of the field dropping a digit without a word.
+    void typedGranularityOutsideTheRangeIsNamed()
+    {
+        form->update_settings_fields(device);
+        QLineEdit* line = named<LineLabel>(form, "averageGranularityLabel")->lineEdit;
+        typeInto(line, "100000");
+        QCOMPARE(line->text(), QString("100000"));
+        apply();
+        QVERIFY2(console->text().contains(PlaceholderText::fill(text("ErrAvgGranularityRange"), {"100000"})),
+                 qPrintable(console->text()));
+        QCOMPARE(writeList(*sim), WriteList{});
     }
 
     void analogParameterCodes_data()

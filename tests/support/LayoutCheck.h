@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QWidget>
 
@@ -123,6 +124,23 @@ inline QStringList dropDownProblems(const QComboBox* combo)
     }
     opened->hidePopup();
     return problems;
+}
+
+// The pixels a line edit has for its text: inside its frame, padding and text margins, less the
+// margin it keeps on each side of the text.
+inline int lineEditTextRoom(const QLineEdit* line)
+{
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.rect = line->rect();
+    option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    const QRect contents =
+        line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line) - line->textMargins();
+    const int sideMargin = 2;  // QLineEdit's own, on each side
+    return contents.width() - 2 * sideMargin;
 }
 
 // Texts that a graph shortened for want of room: a chart elides its axis labels and titles with

@@ -35,6 +35,18 @@ inline void useOffscreenScreen(QSize size)
 inline const QSize fullHdScreen(1920, 1080);
 // A small laptop's screen, which the window must still fit.
 inline const QSize laptopScreen(1366, 768);
+// The smallest screen the pages are laid out for without sideways scrolling.
+inline const QSize smallLaptopScreen(1280, 720);
+
+// The screen a test runs on: NIMBO_TEST_SCREEN ("1366x768") when CTest sets it, so one test
+// program checks the same on several screens; `fallback` otherwise.
+inline QSize screenUnderTest(QSize fallback)
+{
+    const QList<QByteArray> parts = qgetenv("NIMBO_TEST_SCREEN").split('x');
+    bool wide = false, high = false;
+    const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(&wide), parts[1].toInt(&high)) : QSize();
+    return wide && high ? size : fallback;
+}
 
 }  // namespace testsupport
 

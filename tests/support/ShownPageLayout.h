@@ -2,14 +2,21 @@
 // A tab page shown in the main window at the default size, checked as the user would see it:
 // its whole height laid out, no sideways scrolling, nothing cut off, too narrow or overlapping
 // (LayoutCheck.h). A screenshot goes to `screenshotFile` for a person to look at.
+
 #include "LayoutCheck.h"
 #include "NimboGUI.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
 namespace testsupport {
+// Where `widget` lies in the viewport of the scroll area that shows it, as now scrolled.
+inline QRect inViewport(QScrollArea* scroll, const QWidget* widget)
+{
+    return QRect(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+}
 
 // The problems found, one line each; empty when the page looks right.
 inline QStringList shownPageProblems(NimboGUI& window, QWidget* page, const QString& screenshotFile)
@@ -33,6 +40,14 @@ inline QStringList shownPageProblems(NimboGUI& window, QWidget* page, const QStr
     const int needed = page->minimumSizeHint().width();
     if (needed > scroll->viewport()->width())
         problems << QString("the page needs %1 px, the window shows %2").arg(needed).arg(scroll->viewport()->width());
+    // The scroll bars follow the layouts through posted events too.
+    QScrollBar* sideways = scroll->horizontalScrollBar();
+    if (!QTest::qWaitFor([sideways] { return !sideways->isVisible(); }))
+        problems << QString("%1 shows a horizontal scroll bar (%2 px to scroll, page %3 px wide, viewport %4 px)")
+                        .arg(describe(page))
+                        .arg(scroll->horizontalScrollBar()->maximum())
+                        .arg(page->width())
+                        .arg(scroll->viewport()->width());
     return problems << layoutProblems(page);
 }
 
