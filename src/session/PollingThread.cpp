@@ -1,5 +1,6 @@
 #include "PollingThread.h"
 
+#include <algorithm>
 #include <cmath>
 
 PollingThread::PollingThread(Client& client_, QObject* parent, std::chrono::milliseconds period_)
@@ -73,6 +74,7 @@ std::optional<PollingThread::Clock::time_point> PollingThread::align_to_mid_seco
 
 PollingThread::Clock::time_point PollingThread::next_period_start() const
 {
+    const auto unit = std::min<std::chrono::milliseconds>(period, std::chrono::seconds(1));
     const auto wall = std::chrono::system_clock::now().time_since_epoch();
-    return Clock::now() + (period - wall % period);
+    return Clock::now() + (unit - wall % unit);
 }

@@ -57,9 +57,9 @@ protected:
     // monotonic time of that moment, the base of a grid out of phase with the second boundary, so
     // consecutive time stamps never repeat or skip a second through jitter. No value when stopped.
     std::optional<Clock::time_point> align_to_mid_second();
-    // The monotonic time at which the wall clock next reaches a whole multiple of the period: the
-    // next whole second at the tool's period. A poll started there has half a period to finish
-    // before the mid-second hand-over, so each hand-over finds its own poll.
+    // The monotonic time at which the wall clock next reaches a whole second (a whole multiple of
+    // a shorter period). A poll started there has half a second to finish before the mid-second
+    // hand-over, so each hand-over finds its own poll.
     Clock::time_point next_period_start() const;
 
     Client& client;

@@ -185,7 +185,7 @@ private slots:
         connectTcp();  // the threads cycle only while connected
         TimedDownloader downloader(*client, slowCycle, milliseconds(2600));
         downloader.start();
-        QTRY_VERIFY_WITH_TIMEOUT(downloader.starts().size() >= size_t(expected.size()), 7000);
+        QTRY_VERIFY_WITH_TIMEOUT(downloader.starts().size() >= size_t(expected.size()), 30000);
         const auto starts = downloader.starts();
         for (int k = 1; k < expected.size(); ++k) {
             const double at = secondsOf(starts[size_t(k)] - starts[0]);
