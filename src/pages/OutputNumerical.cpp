@@ -130,7 +130,6 @@ void OutputNumerical::geometry()
     boostNoteLabel->hide();
     notUpdatedLabel = new QLabel(reportedValuesGroup);
     notUpdatedLabel->setObjectName("notUpdatedLabel");
-    notUpdatedLabel->setWordWrap(true);
     notUpdatedLabel->hide();
     notUpdatedTimer = new QTimer(this);
     notUpdatedTimer->setInterval(notUpdatedRefreshMs);
@@ -202,7 +201,9 @@ void OutputNumerical::appearance()
     QSizePolicy notePolicy = boostNoteLabel->sizePolicy();
     notePolicy.setRetainSizeWhenHidden(true);
     boostNoteLabel->setSizePolicy(notePolicy);
-    notUpdatedLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Defines::colors[3]));
+    // One line, short enough for the values' width in every language: its height never changes.
+    notUpdatedLabel->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold; font-size: 10pt;").arg(Defines::colors[3]));
     QSizePolicy stalePolicy = notUpdatedLabel->sizePolicy();
     stalePolicy.setRetainSizeWhenHidden(true);
     notUpdatedLabel->setSizePolicy(stalePolicy);

@@ -277,11 +277,12 @@ private slots:
                                                            .arg(graphShown.height())
                                                            .arg(view.width())
                                                            .arg(view.height())));
-        const int line = QFontMetrics(page->findChild<QLabel*>("value_Hs")->font()).lineSpacing();
-        QVERIFY2(
-            valuesShown.bottom() + line <= view.bottom(),
-            qPrintable(
-                QString("no line to spare: values end at %1 px of %2").arg(valuesShown.bottom()).arg(view.height())));
+        // The line that marks the values as not updated keeps its place inside the group, hidden
+        // or not, so the values and the graph stay in view when it shows.
+        auto* mark = page->findChild<QLabel*>("notUpdatedLabel");
+        QVERIFY(mark);
+        QVERIFY(valuesShown.contains(testsupport::inViewport(scroll, mark)));
+        QVERIFY(mark->height() >= mark->fontMetrics().height());
         Language::instance().current_language = 1;
     }
 
