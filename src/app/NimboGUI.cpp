@@ -440,8 +440,11 @@ void NimboGUI::checking_ID(bool sameDevice)
 
 void NimboGUI::logoutFor(LiveSession::LogoutReason reason)
 {
-    // The identity watch may report after the login it watched has ended.
-    if (reason == LiveSession::LogoutReason::AnotherDevice && !connectionFrame->login_OK)
+    // The identity watch may report after the login it watched has ended, and the downloader asks
+    // again at every poll past the limit until the link is closed: the session has ended already.
+    const bool ended =
+        reason == LiveSession::LogoutReason::AnotherDevice || reason == LiveSession::LogoutReason::StaleData;
+    if (ended && !connectionFrame->login_OK)
         return;
     // Worded again in the language the user may switch to while the reason is shown.
     connectionFrame->logout(

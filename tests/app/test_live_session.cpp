@@ -186,6 +186,9 @@ private slots:
                 count += label->isVisibleTo(window.loginpage) && label->text() == said ? 1 : 0;
             return count;
         };
+        // Said once in the status box too, however often the downloader asked for the logout.
+        const QString firstSaid = panel.NimboErrorMessageField->text();
+        QTRY_COMPARE_WITH_TIMEOUT(window.console()->toPlainText().count(firstSaid), 1, 10000);
         QStringList numbers;  // the stale-data text's counts, the same in every language
         for (int language : {1, 2, 3}) {
             if (language > 1)  // switched on the panel, as the user does
@@ -201,6 +204,7 @@ private slots:
             QCOMPARE(timesShown(said), 1);
             QCOMPARE(window.loginpage->loginInfoLabel->text(), text("InfoNotLogin"));
         }
+        QCOMPARE(window.console()->toPlainText().count(firstSaid), 1);
         QCOMPARE(panel.GUIPasswordBox->lineEdit->text(), testsupport::liveInterfacePassword);
         QCOMPARE(panel.levelPasswordBox->lineEdit->text(), levelPasswordKept ? QString("LEVEL4") : QString());
         if (!levelPasswordKept)
