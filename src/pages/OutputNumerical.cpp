@@ -65,6 +65,16 @@ constexpr int tickPixelSize = 20;
 constexpr double notUpdatedOpacity = 0.35;
 constexpr int notUpdatedRefreshMs = 1000;
 
+// A note above the values: smaller than they are, so the room it keeps costs the values and the
+// graph little height, and kept while the note is away, so the values do not jump when it comes.
+void styleValuesNote(QLabel* note, const QString& colour)
+{
+    note->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 10pt;").arg(colour));
+    QSizePolicy policy = note->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    note->setSizePolicy(policy);
+}
+
 bool isEnergyValue(const QString& key) { return key == "Hs" || key == "Hi" || key == "WIs" || key == "WIi"; }
 
 QLabel* imageLabel(const QString& image, QWidget* parent)
@@ -194,19 +204,9 @@ void OutputNumerical::appearance()
     const QFont font(Defines::font);
     reportedValuesGroup->setFont(font);
     reportedValuesGroup->setStyleSheet(groupStyle("13pt"));
-    // Smaller than the values, so the room it keeps costs the values and the graph little height.
-    boostNoteLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: bold; font-size: 10pt;").arg(Defines::colors[1]));
-    // The place stays taken while the note is away, so the values do not jump when a boost starts.
-    QSizePolicy notePolicy = boostNoteLabel->sizePolicy();
-    notePolicy.setRetainSizeWhenHidden(true);
-    boostNoteLabel->setSizePolicy(notePolicy);
+    styleValuesNote(boostNoteLabel, Defines::colors[1]);
     // One line, short enough for the values' width in every language: its height never changes.
-    notUpdatedLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: bold; font-size: 10pt;").arg(Defines::colors[3]));
-    QSizePolicy stalePolicy = notUpdatedLabel->sizePolicy();
-    stalePolicy.setRetainSizeWhenHidden(true);
-    notUpdatedLabel->setSizePolicy(stalePolicy);
+    styleValuesNote(notUpdatedLabel, Defines::colors[3]);
     auto* values = new QVBoxLayout(reportedValuesGroup);
     values->addWidget(notUpdatedLabel);
     values->addWidget(boostNoteLabel);
