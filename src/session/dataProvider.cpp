@@ -14,7 +14,7 @@ void dataProvider::provideData(const GuiDateTime& GUI_datetime)
         return;
     bool fresh = false;
     MeasurementSnapshot data = client.provideData(GUI_datetime, &fresh);
-    if (fresh && !data.DataDict.empty())
+    if (fresh)  // a stored snapshot always has its values
         emit data_provided(data);
     else
         emit data_not_updated();
