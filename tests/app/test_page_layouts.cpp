@@ -107,6 +107,18 @@ void settleLayouts()
     }
 }
 
+// Shows `page` of `window` as a level-4 login leaves it, laid out at its final size; false when it
+// does not get there.
+bool showLoggedIn(NimboGUI& window, QWidget* page)
+{
+    emit window.connectionFrame->loginInfoSignalTabs(4, true);
+    window.showPage(page);
+    const bool laidOut =
+        QTest::qWaitFor([page] { return page->isVisible() && page->height() >= page->minimumSizeHint().height(); });
+    settleLayouts();
+    return laidOut;
+}
+
 // Where each shown widget of `page` lies, and the page's own size.
 QHash<const QWidget*, QRect> placesOf(const QWidget* page)
 {
@@ -245,7 +257,7 @@ private slots:
     }
 
     // On the Output page the reported values and the graph are seen together without scrolling,
-    // with a line to spare above the values for a note.
+    // with the place of the line that marks the values as not updated.
     void outputValuesAndGraphInView_data() { languages(); }
     void outputValuesAndGraphInView()
     {
@@ -255,11 +267,8 @@ private slots:
         window.update_text();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        emit window.connectionFrame->loginInfoSignalTabs(4, true);
         QWidget* page = window.outputNumerical();
-        window.showPage(page);
-        QTRY_VERIFY(page->isVisible() && page->height() >= page->minimumSizeHint().height());
-        settleLayouts();
+        QVERIFY(showLoggedIn(window, page));
         QScrollArea* scroll = window.pageScrollArea(window.tabs->currentIndex());
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         const QRect view = scroll->viewport()->rect();
@@ -329,11 +338,8 @@ private slots:
         window.update_text();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        emit window.connectionFrame->loginInfoSignalTabs(4, true);
         Validation* page = window.validation();
-        window.showPage(page);
-        QTRY_VERIFY(page->isVisible() && page->height() >= page->minimumSizeHint().height());
-        settleLayouts();
+        QVERIFY(showLoggedIn(window, page));
         const auto before = placesOf(page);
         QStringList problems;
         for (CalibrationProcedure* procedure : page->procedures) {
