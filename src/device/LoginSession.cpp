@@ -11,7 +11,7 @@
 namespace {
 constexpr int passwordLength = 6;
 
-QString translated(const char* keyword, const QStringList& values = {})
+QString loginText(const char* keyword, const QStringList& values = {})
 {
     return PlaceholderText::fill(Language::instance().translate(QString::fromLatin1(keyword)), values);
 }
@@ -90,7 +90,7 @@ void LoginSession::start(const Request& request)
     if (!Client::unit_usable(unit, tcp)) {
         Outcome outcome;
         outcome.level = client_.authorization_level();
-        outcome.message = translated("ErrModbusAddressLink", {QString::number(unit)});
+        outcome.message = loginText("ErrModbusAddressLink", {QString::number(unit)});
         finish(outcome);
         return;
     }
@@ -125,7 +125,7 @@ void LoginSession::connected(bool open)
     }
     Outcome outcome;
     outcome.level = client_.authorization_level();
-    outcome.message = translated(request_.type == LinkType::Serial ? "ErrModbusFail" : "ErrTCPFail");
+    outcome.message = loginText(request_.type == LinkType::Serial ? "ErrModbusFail" : "ErrTCPFail");
     finish(outcome);
 }
 
@@ -181,11 +181,11 @@ void LoginSession::searchEnded(int address, bool connectionLost)
         const bool serial = request_.type == LinkType::Serial;
         if (connectionLost) {
             // Not every address was asked: say what happened instead.
-            outcome.message = translated(serial ? "ErrLostCOMPort" : "ErrLostTCPPort");
+            outcome.message = loginText(serial ? "ErrLostCOMPort" : "ErrLostTCPPort");
             // A dead port or peer would only fail again: the next attempt opens it afresh.
             client_.disconnect();
         } else {
-            outcome.message = translated(serial ? "ErrModbusCom" : "ErrTCPFail");
+            outcome.message = loginText(serial ? "ErrModbusCom" : "ErrTCPFail");
         }
         finish(outcome);
         return;
@@ -207,7 +207,7 @@ void LoginSession::checkPasswords()
         outcome.level = 111;
         client_.set_authorization_level(111);
         outcome.message =
-            translated(wrongLength(interfacePassword) ? "ErrPass" : "ErrLevelPass", {Nimbo_serial_number_});
+            loginText(wrongLength(interfacePassword) ? "ErrPass" : "ErrLevelPass", {Nimbo_serial_number_});
         finish(outcome);
         return;
     }
@@ -222,9 +222,9 @@ void LoginSession::checkPasswords()
         passwordsWritten_ = true;
         const Client::PasswordWrite written = client_.write_login_passwords(levelRegisters, interfaceRegisters);
         if (written.levelFailed)
-            custom_print(translated("ErrWriteLevelPass"));
+            custom_print(loginText("ErrWriteLevelPass"));
         if (written.interfaceFailed)
-            custom_print(translated("ErrWritePass"));
+            custom_print(loginText("ErrWritePass"));
     }
     afterWait(durations_.passwordWait, [this] { judge(); });
 }
@@ -239,7 +239,7 @@ void LoginSession::judge()
     if (level <= 5) {
         static const char* const levelInfo[] = {"InfoLevel0", "InfoLevel1", "InfoLevel2",
                                                 "InfoLevel3", "InfoLevel4", "InfoLevel5"};
-        custom_print(translated(levelInfo[level]));
+        custom_print(loginText(levelInfo[level]));
         if (level == 0)
             client_.set_raw_passwords(request_.interfacePassword.trimmed(), request_.levelPassword.trimmed());
         outcome.logged_in = true;
@@ -252,8 +252,8 @@ void LoginSession::judge()
     } else {
         if (level == 333)
             custom_print(
-                translated("ErrUnexpected", {result ? QString::number(*result) : QStringLiteral("Not assigned")}));
-        outcome.message = translated(level == 111   ? "ErrLevelPassNoID"
+                loginText("ErrUnexpected", {result ? QString::number(*result) : QStringLiteral("Not assigned")}));
+        outcome.message = loginText(level == 111   ? "ErrLevelPassNoID"
                                      : level == 222 ? "ErrPassNoID"
                                                     : "ErrLoginFailed");
     }
@@ -269,7 +269,7 @@ void LoginSession::clearPasswordRegisters()
     if (!client_.connected())
         return;
     if (!client_.clear_login_passwords())
-        custom_print(translated("ErrResetRegister"));
+        custom_print(loginText("ErrResetRegister"));
 }
 
 void LoginSession::forgetPasswords()
