@@ -485,6 +485,16 @@ private slots:
             << QStringList{"--tcp", "h", "--password", "x"} << "unknown argument --password";
         QTest::newRow("qos 2") << QStringList{"--tcp", "h", "--qos", "2"} << "bad value for --qos";
         QTest::newRow("bad line") << QStringList{"--sensors", "BAD"} << "line 3: bad unit 300";
+        // A name the client library would wrap into another topic, a client id or a name that
+        // steers topics, and a unit no device on a serial line answers at.
+        QTest::newRow("topic-wrapping name") << QStringList{"--tcp", "h", "--name", QString(65530, 'v')}
+                                             << "bad value for --name: the name has 65530 characters, at most 64";
+        QTest::newRow("client id with a wildcard") << QStringList{"--tcp", "h", "--client-id", "x/#"}
+                                                   << "bad value for --client-id: x/#";
+        QTest::newRow("sensor named gateway") << QStringList{"--tcp", "h", "--name", "gateway"}
+                                              << "bad value for --name: the name gateway";
+        QTest::newRow("serial unit 248") << QStringList{"--rtu", "/dev/ttyS0", "--unit", "248"}
+                                         << "bad value for --unit: 248 (1-247 on a serial line)";
     }
     void badStartExitsTwo()
     {
