@@ -127,6 +127,9 @@ int runPublish(const PublishOptions& options, const std::optional<std::string>& 
     };
     while (!cli::interrupted && !allFinished())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (cli::interrupted)
+        cli::report("interrupted: delivering what is buffered, for up to " + std::to_string(deliveryWait.count())
+                    + " s; interrupt again to end at once");
     for (const auto& poller : pollers)
         poller->stop();
     for (const auto& poller : pollers)

@@ -92,7 +92,8 @@ int runPublishCommand(const QStringList& arguments)
                      "text\n";
     if (!loadLanguage())
         return 1;
-    cli::installInterruptHandlers();
+    // After the first interrupt the gateway waits for the broker; a second one ends it at once.
+    cli::installInterruptHandlers(true);
     return runPublish(*options, password);
 }
 

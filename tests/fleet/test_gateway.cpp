@@ -559,6 +559,29 @@ private slots:
         QVERIFY(!errors.contains(password));
     }
 
+    // Ending on interrupts
+    // A second Ctrl+C ends the gateway at once, killed by the signal as a shell expects, while
+    // after the first it waits for a broker that is away.
+    void secondInterruptEndsAtOnce()
+    {
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        startGateway(freeLoopbackPort(), {"--tcp", tcpLink(*sensor), "--name", "site-a"});
+        // Polling: the interrupt handlers are in place.
+        QTRY_VERIFY_WITH_TIMEOUT(sensor->requestsReceived() >= 3, generous);
+        const auto pid = pid_t(gateway->processId());
+        QCOMPARE(::kill(pid, SIGINT), 0);
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += gatewayErrors()).contains("interrupt again to end at once"), generous);
+        QCOMPARE(gateway->state(), QProcess::Running);  // waiting for the broker
+
+        QCOMPARE(::kill(pid, SIGINT), 0);
+        QVERIFY(gateway->waitForFinished(generous));
+        // Not the end of the wait, which exits with status 1.
+        QCOMPARE(gateway->exitStatus(), QProcess::CrashExit);
+        errors += gatewayErrors();
+        QVERIFY2(errors.contains("interrupted again, ending at once"), qPrintable(errors));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGateway)
