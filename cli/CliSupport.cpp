@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace cli {
 
@@ -16,7 +17,19 @@ std::atomic<bool> interrupted{false};
 
 namespace {
 
-void onSignal(int) { interrupted = true; }
+std::atomic<bool> secondEndsAtOnce{false};
+
+void onSignal(int number)
+{
+    if (interrupted.exchange(true) && secondEndsAtOnce) {
+        // Only async-signal-safe calls here. Dying by the signal itself tells a shell or a service
+        // manager that the process was interrupted, as it would without a handler.
+        static constexpr char text[] = "nimbo-cli: interrupted again, ending at once\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, sizeof text - 1);
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+    }
+}
 
 // Collects a text until its flush and writes it to standard error as one line.
 class LinePerFlush : public std::streambuf {
@@ -65,8 +78,9 @@ void report(const std::string& text)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void installInterruptHandlers()
+void installInterruptHandlers(bool endAtOnceWhenRepeated)
 {
+    secondEndsAtOnce = endAtOnceWhenRepeated;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 }

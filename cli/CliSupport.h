@@ -22,9 +22,11 @@ void routeConsoleToStandardError();
 // several threads do not interleave.
 void report(const std::string& text);
 
-// Set by SIGINT and SIGTERM once installInterruptHandlers() ran.
+// Set by SIGINT and SIGTERM once installInterruptHandlers() ran. With `endAtOnceWhenRepeated`, for
+// a command whose end may wait long, a second signal ends the process at once, killed by that
+// signal (a shell reports 128 + its number: 130 for Ctrl+C).
 extern std::atomic<bool> interrupted;
-void installInterruptHandlers();
+void installInterruptHandlers(bool endAtOnceWhenRepeated = false);
 
 // Sleeps until `deadline` in short steps, so that `stop` (or an interrupt) ends the wait promptly.
 // False when the wait ended early.

@@ -9,15 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 // How long the end waits for the broker to acknowledge what is still buffered.
 constexpr std::chrono::seconds deliveryWait{10};
-constexpr const char* passwordVariable = "NIMBO_MQTT_PASSWORD";
 
 QString nowText()
 {
@@ -42,7 +43,26 @@ QString bufferFolderProblem(const QString& folder)
     return {};
 }
 
-int runPublish(const PublishOptions& options)
+std::optional<std::string> takeBrokerPassword()
+{
+    // unsetenv() only drops the entry from `environ`: the block the process started with, which
+    // /proc/PID/environ shows, keeps the bytes. Every entry of the variable is wiped, as a
+    // process may be started with one twice.
+    const std::string prefix = std::string(brokerPasswordVariable) + '=';
+    std::optional<std::string> password;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        char* value = *entry + prefix.size();
+        if (!password)
+            password = value;
+        std::memset(value, 0, std::strlen(value));
+    }
+    unsetenv(brokerPasswordVariable);
+    return password;
+}
+
+int runPublish(const PublishOptions& options, const std::optional<std::string>& password)
 {
     if (!options.bufferDir.isEmpty()) {
         const QString problem = bufferFolderProblem(options.bufferDir);
@@ -64,11 +84,12 @@ int runPublish(const PublishOptions& options)
     settings.bufferBytes = options.bufferMegabytes * 1024 * 1024;
     settings.tlsCa = options.tlsCa;
     settings.username = options.username.toStdString();
-    if (const char* password = std::getenv(passwordVariable)) {
+    if (password) {
         if (options.username.isEmpty())
-            std::cerr << "nimbo-cli: " << passwordVariable << " is set but no --username is given; connecting without\n";
+            std::cerr << "nimbo-cli: " << brokerPasswordVariable
+                      << " is set but no --username is given; connecting without\n";
         else
-            settings.password = password;
+            settings.password = *password;
     }
     MqttPublisher publisher(std::move(settings));
     QString error;
@@ -106,6 +127,9 @@ int runPublish(const PublishOptions& options)
     };
     while (!cli::interrupted && !allFinished())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (cli::interrupted)
+        cli::report("interrupted: delivering what is buffered, for up to " + std::to_string(deliveryWait.count())
+                    + " s; interrupt again to end at once");
     for (const auto& poller : pollers)
         poller->stop();
     for (const auto& poller : pollers)

@@ -1,6 +1,17 @@
 #include "PublishOptions.h"
 
+#include "ModbusAddress.h"
+
 #include <QSysInfo>
+
+namespace {
+
+// MQTT writes a topic's length in two bytes.
+constexpr qsizetype maxTopicBytes = 65535;
+// The longest level the gateway puts under a sensor's name.
+constexpr qsizetype longestLeafBytes = sizeof("/measurement") - 1;
+
+}  // namespace
 
 std::string PublishOptions::usage()
 {
@@ -73,8 +84,11 @@ std::optional<PublishOptions> PublishOptions::parse(const QStringList& arguments
             options.brokerPort = portGiven ? port.toInt() : 0;
             brokerGiven = true;
         } else if (argument == "--name") {
-            if (!SensorList::nameUsable(value))
-                return bad("a topic level: not empty, no /, + or #");
+            // Not echoed: the reason quotes what it can show, and a name may be long or hold
+            // characters a terminal acts on.
+            const QString problem = SensorList::nameProblem(value);
+            if (!problem.isEmpty())
+                return fail("bad value for --name: " + problem);
             name = value;
         } else if (argument == "--sensors") {
             options.sensorsFile = value;
@@ -82,10 +96,18 @@ std::optional<PublishOptions> PublishOptions::parse(const QStringList& arguments
             if (value.isEmpty() || value.contains('+') || value.contains('#') || value.startsWith('/')
                 || value.endsWith('/'))
                 return bad("topic levels without + or #, no leading or trailing /");
+            const QString unprintable = SensorList::unprintableProblem(value);
+            if (!unprintable.isEmpty())
+                return fail("bad value for --topic: it " + unprintable);
             options.topic = value;
         } else if (argument == "--client-id") {
-            if (value.isEmpty() || value.toUtf8().size() > 65535)
-                return bad("not empty");
+            // The id is the last level of the gateway's status topic, and a wildcard there would
+            // keep the gateway from ever connecting.
+            if (value.isEmpty() || value.contains('/') || value.contains('+') || value.contains('#'))
+                return bad("not empty, no /, + or #");
+            const QString unprintable = SensorList::unprintableProblem(value);
+            if (!unprintable.isEmpty())
+                return fail("bad value for --client-id: it " + unprintable);
             options.clientId = value;
         } else if (argument == "--qos") {
             if (value != "0" && value != "1")
@@ -121,6 +143,8 @@ std::optional<PublishOptions> PublishOptions::parse(const QStringList& arguments
     if (!single && (link.unitGiven() || !name.isEmpty()))
         return fail("--unit and --name belong to one sensor; the sensors file gives them per line");
     if (single) {
+        if (!link.useTcp() && !ModbusAddress::isDeviceAddress(link.unit()))
+            return fail("bad value for --unit: " + QString::number(link.unit()) + " (1-247 on a serial line)");
         options.sensors.push_back({name, link});
     } else {
         QString reason;
@@ -131,5 +155,23 @@ std::optional<PublishOptions> PublishOptions::parse(const QStringList& arguments
     }
     if (options.clientId.isEmpty())
         options.clientId = "nimbo-" + QSysInfo::machineHostName();
+    // Every topic within what MQTT can carry: a client library would wrap a longer length and
+    // send the rest of the topic as the payload of another. An unnamed sensor takes its serial
+    // number, within the longest name.
+    const qsizetype prefixBytes = options.topic.toUtf8().size();
+    for (const SensorEntry& sensor : options.sensors) {
+        const qsizetype nameBytes = sensor.name.isEmpty() ? SensorList::maxNameCharacters : sensor.name.toUtf8().size();
+        const qsizetype bytes = prefixBytes + 1 + nameBytes + longestLeafBytes;
+        if (bytes > maxTopicBytes)
+            return fail((sensor.line ? options.sensorsFile + ", line " + QString::number(sensor.line) + ": the"
+                                     : QString("the"))
+                        + " sensor's topics with the prefix of --topic take " + QString::number(bytes)
+                        + " bytes, MQTT allows at most " + QString::number(maxTopicBytes));
+    }
+    const qsizetype gatewayBytes =
+        (options.topic + '/' + SensorList::gatewayLevel + '/' + options.clientId).toUtf8().size();
+    if (gatewayBytes > maxTopicBytes)
+        return fail("the gateway's topic PREFIX/gateway/CLIENT_ID takes " + QString::number(gatewayBytes)
+                    + " bytes, MQTT allows at most " + QString::number(maxTopicBytes));
     return options;
 }

@@ -79,10 +79,22 @@ int runPublishCommand(const QStringList& arguments)
         std::cerr << "nimbo-cli: " << error.toStdString() << '\n' << PublishOptions::usage();
         return 2;
     }
+    // Taken before anything else runs, so that it leaves the environment at once.
+    const std::optional<std::string> password = takeBrokerPassword();
+    if (!options->username.isEmpty() && !password) {
+        std::cerr << "nimbo-cli: --username needs the password in the environment variable " << brokerPasswordVariable
+                  << ", which is not set\n"
+                  << PublishOptions::usage();
+        return 2;
+    }
+    if (!options->username.isEmpty() && options->tlsCa.isEmpty())
+        std::cerr << "nimbo-cli: warning: --username without --tls-ca: the password travels to the broker in clear "
+                     "text\n";
     if (!loadLanguage())
         return 1;
-    cli::installInterruptHandlers();
-    return runPublish(*options);
+    // After the first interrupt the gateway waits for the broker; a second one ends it at once.
+    cli::installInterruptHandlers(true);
+    return runPublish(*options, password);
 }
 
 }  // namespace

@@ -469,9 +469,12 @@ private slots:
         QVERIFY(!errors.contains(password));
         QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size(), 2, generous);
 
-        // Without the password the broker refuses the gateway: nothing is acknowledged.
-        startGateway(broker.tlsPort(), {"--tcp", tcpLink(*sensor), "--name", "site-b", "--count", "1", "--tls-ca",
-                                        keys.filePath("ca.pem"), "--username", "gateway-user"});
+        // With a wrong password the broker refuses the gateway: nothing is acknowledged.
+        environment.insert("NIMBO_MQTT_PASSWORD", password + "-wrong");
+        startGateway(broker.tlsPort(),
+                     {"--tcp", tcpLink(*sensor), "--name", "site-b", "--count", "1", "--tls-ca",
+                      keys.filePath("ca.pem"), "--username", "gateway-user"},
+                     environment);
         QCOMPARE(gatewayExit(), 1);
         QCOMPARE(measurementTimes(subscriber, "site-b").size(), 0);
     }
@@ -485,6 +488,19 @@ private slots:
             << QStringList{"--tcp", "h", "--password", "x"} << "unknown argument --password";
         QTest::newRow("qos 2") << QStringList{"--tcp", "h", "--qos", "2"} << "bad value for --qos";
         QTest::newRow("bad line") << QStringList{"--sensors", "BAD"} << "line 3: bad unit 300";
+        // A name the client library would wrap into another topic, a client id or a name that
+        // steers topics, and a unit no device on a serial line answers at.
+        QTest::newRow("topic-wrapping name") << QStringList{"--tcp", "h", "--name", QString(65530, 'v')}
+                                             << "bad value for --name: the name has 65530 characters, at most 64";
+        QTest::newRow("client id with a wildcard") << QStringList{"--tcp", "h", "--client-id", "x/#"}
+                                                   << "bad value for --client-id: x/#";
+        QTest::newRow("sensor named gateway") << QStringList{"--tcp", "h", "--name", "gateway"}
+                                              << "bad value for --name: the name gateway";
+        QTest::newRow("login without a password") << QStringList{"--tcp", "h", "--username", "u"}
+                                                  << "--username needs the password in the environment variable "
+                                                     "NIMBO_MQTT_PASSWORD, which is not set";
+        QTest::newRow("serial unit 248") << QStringList{"--rtu", "/dev/ttyS0", "--unit", "248"}
+                                         << "bad value for --unit: 248 (1-247 on a serial line)";
     }
     void badStartExitsTwo()
     {
@@ -492,7 +508,9 @@ private slots:
         QFETCH(QString, message);
         const QString sensors = writeSensors("name,link,unit\na,tcp:127.0.0.1:1502,18\nb,tcp:127.0.0.1:1503,300\n");
         arguments.replaceInStrings("BAD", sensors);
-        startGateway(freeLoopbackPort(), arguments);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("NIMBO_MQTT_PASSWORD");
+        startGateway(freeLoopbackPort(), arguments, environment);
         QCOMPARE(gatewayExit(), 2);
         const QString errors = gatewayErrors();
         QVERIFY2(errors.contains(message), qPrintable(errors));
@@ -508,6 +526,61 @@ private slots:
         startGateway(freeLoopbackPort(), {"--tcp", "127.0.0.1:1", "--buffer-dir", blocker.fileName() + "/buffer"});
         QCOMPARE(gatewayExit(), 2);
         QVERIFY2(gatewayErrors().contains("cannot create the buffer folder"), "");
+    }
+
+    // Login secrets
+    // The login's password: read once and gone from the environment of the running gateway, also
+    // from /proc/PID/environ, which other processes of the user can read; without TLS a warning.
+    void passwordLeavesTheEnvironment()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        const QString password = "pw-" + QString::number(QRandomGenerator::global()->generate64(), 36);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("NIMBO_MQTT_PASSWORD", password);
+        environment.insert("NIMBO_TEST_AFTER_PASSWORD", "still-here");
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "site-a", "--username", "gateway-user"},
+                     environment);
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size() >= 1, generous);
+
+        QFile block("/proc/" + QString::number(gateway->processId()) + "/environ");
+        QVERIFY(block.open(QIODevice::ReadOnly));
+        const QByteArray variables = block.readAll();
+        QVERIFY(variables.contains("NIMBO_TEST_AFTER_PASSWORD=still-here"));  // the gateway's own block
+        QVERIFY(!variables.contains(password.toUtf8()));
+
+        gateway->terminate();
+        QCOMPARE(gatewayExit(), 0);
+        const QString errors = gatewayErrors();
+        QCOMPARE(errors.count("the password travels to the broker in clear text"), 1);
+        QVERIFY(!errors.contains(password));
+    }
+
+    // Ending on interrupts
+    // A second Ctrl+C ends the gateway at once, killed by the signal as a shell expects, while
+    // after the first it waits for a broker that is away.
+    void secondInterruptEndsAtOnce()
+    {
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        startGateway(freeLoopbackPort(), {"--tcp", tcpLink(*sensor), "--name", "site-a"});
+        // Polling: the interrupt handlers are in place.
+        QTRY_VERIFY_WITH_TIMEOUT(sensor->requestsReceived() >= 3, generous);
+        const auto pid = pid_t(gateway->processId());
+        QCOMPARE(::kill(pid, SIGINT), 0);
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += gatewayErrors()).contains("interrupt again to end at once"), generous);
+        QCOMPARE(gateway->state(), QProcess::Running);  // waiting for the broker
+
+        QCOMPARE(::kill(pid, SIGINT), 0);
+        QVERIFY(gateway->waitForFinished(generous));
+        // Not the end of the wait, which exits with status 1.
+        QCOMPARE(gateway->exitStatus(), QProcess::CrashExit);
+        errors += gatewayErrors();
+        QVERIFY2(errors.contains("interrupted again, ending at once"), qPrintable(errors));
     }
 };
 
