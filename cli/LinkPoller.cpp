@@ -27,13 +27,14 @@ QString linkLevel(const SensorEntry& entry)
 struct LinkPoller::Sensor {
     SensorEntry entry;
     std::unique_ptr<Client> client;
-    QString name;           // empty until the serial number is known, when none was given
-    QString linkLevel;      // the status's topic level while the name is empty
-    QString state;          // "online", "lost"; empty before the first complete poll or loss
-    QString error;          // why it is lost
-    int unanswered = 0;     // polls in a row without a complete answer
-    bool polled = false;    // at least one poll was tried this run
-    bool answered = false;  // at least one poll had a complete answer this run
+    QString name;            // empty until the serial number is known, when none was given
+    QString linkLevel;       // the status's topic level while the name is empty
+    QString state;           // "online", "lost"; empty before the first complete poll or loss
+    QString error;           // why it is lost
+    int unanswered = 0;      // polls in a row without a complete answer
+    bool answering = false;  // the latest poll had a complete answer
+    bool polled = false;     // at least one poll was tried this run
+    bool answered = false;   // at least one poll had a complete answer this run
     PollGrid::Clock::time_point nextAttempt{};
     quint64 publishedSnapshot = 0;  // the client's count of stored snapshots at the last publish
 
@@ -119,6 +120,20 @@ void LinkPoller::poll(Sensor& sensor, long long index)
     sensor.polled = true;
     if (!client.connected() && !connect(sensor, index))
         return;
+    // A sensor that left its latest poll unanswered, or has had none yet, is first asked for one
+    // register: a silent one then costs its line a single time-out, not one per block, so that the
+    // sensors sharing the line keep their second.
+    if (!sensor.answering) {
+        const Client::Probe probe = client.probe_address(client.unit());
+        if (probe.outcome == Client::ProbeOutcome::ConnectionLost) {
+            lose(sensor, index, probe.error);
+            return;
+        }
+        if (probe.outcome == Client::ProbeOutcome::NoAnswer) {
+            noAnswer(sensor, index, probe.error);
+            return;
+        }
+    }
     int stale = 0;
     try {
         stale = client.getData();
@@ -131,6 +146,7 @@ void LinkPoller::poll(Sensor& sensor, long long index)
         return;
     }
     sensor.unanswered = 0;
+    sensor.answering = true;
     sensor.answered = true;
     // A poll whose registers could not be decoded publishes nothing: the snapshot at hand would be
     // an earlier second's values under this second's time.
@@ -151,6 +167,7 @@ void LinkPoller::poll(Sensor& sensor, long long index)
 
 void LinkPoller::noAnswer(Sensor& sensor, long long index, const QString& reason)
 {
+    sensor.answering = false;
     // A lost sensor's failed try keeps it lost; a sensor answering until now gets a few polls.
     if (++sensor.unanswered < lostAfterPolls && sensor.state != "lost")
         return;
@@ -164,6 +181,7 @@ void LinkPoller::lose(Sensor& sensor, long long index, const QString& error)
     // A connection that carried no answer for a while may be half open, or hold late replies: the
     // next try opens a fresh one.
     sensor.client->disconnect();
+    sensor.answering = false;
     sensor.nextAttempt = grid_.point(index) + settings_.retryInterval;
     setState(sensor, "lost", grid_.secondText(index), error);
 }

@@ -620,11 +620,18 @@ private slots:
         QVERIFY2(lost.value("error").toString().contains(reason), qPrintable(lost.value("error").toString()));
         QCOMPARE(lost.value("sensor").toString(), QString("site-b"));
 
-        // While lost it publishes nothing.
+        // While lost it publishes nothing and is tried once a retry interval, one short request.
         const qsizetype bAtLoss = measurementTimes(subscriber, "site-b").size();
         const qsizetype aAtLoss = measurementTimes(subscriber, "site-a").size();
+        const long long requestsAtLoss = faulty ? faulty->requestsReceived() : 0;
         QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size() >= aAtLoss + 7, generous);
         QCOMPARE(measurementTimes(subscriber, "site-b").size(), bAtLoss);
+        if (fault == "silent on") {
+            // Seven seconds hold three or four tries; the polls before the loss may add one request.
+            const long long tries = faulty->requestsReceived() - requestsAtLoss;
+            QVERIFY2(tries >= 2 && tries <= 6, qPrintable(QString::number(tries)));
+        }
+
         QVERIFY(command(repair));
         QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/site-b/status").json().value("state").toString(),
                                   QString("online"), generous);
@@ -697,6 +704,40 @@ private slots:
         QCOMPARE(late.messages().first().topic, QString("nimbo/3333333/status"));
         gateway->terminate();
         QCOMPARE(gatewayExit(), 0);
+    }
+
+    // On a shared serial line, units 18 and 19 answer and unit 20 is listed but absent: 20 is
+    // "lost" and tried only now and then, so that its time-outs take no second of the others.
+    void absentMemberLeavesTheLineItsSeconds()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        const QString line = dir.filePath("rs485");
+        SimulatorProcess fleet;
+        QVERIFY2(fleet.start({"--fleet", "2", "--rtu-pty", line, "--pace-rtu", "--unit", "18", "--serial", "4000018"}),
+                 qPrintable(fleet.banner));
+        const QString sensors = writeSensors("name,link,unit\nunit-18,rtu:" + line + ",18\nunit-19,rtu:" + line
+                                             + ",19\nunit-20,rtu:" + line + ",20\n");
+        constexpr int count = 13;
+        // Tried every 2 s, more often than in service, so the test sees several tries.
+        startGateway(broker.port(), {"--sensors", sensors, "--count", QString::number(count)},
+                     retryingAfter(std::chrono::milliseconds(2000)));
+        QCOMPARE(gatewayExit(), 1);  // unit 20 never answered
+        for (const QString sensor : {"unit-18", "unit-19"}) {
+            QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, sensor).size(), count, generous);
+            const QStringList times = measurementTimes(subscriber, sensor);
+            // The first rounds may still find the line's rhythm; then every second is there.
+            QCOMPARE(gapOrDisorder(times.mid(2)), QString());
+            QCOMPARE(times, measurementTimes(subscriber, "unit-18"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(states(subscriber, "unit-20"), QStringList({"lost", "offline"}), generous);
+        QVERIFY(subscriber.messagesOn("nimbo/unit-20/status")
+                    .first()
+                    .json()
+                    .value("error")
+                    .toString()
+                    .contains("timed out"));
     }
 };
 
