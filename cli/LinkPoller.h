@@ -4,6 +4,7 @@
 #include "StoppableThread.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,13 @@ class MqttPublisher;
 // The sensors of one link (one serial line, or one TCP host and port), polled in turn on the
 // link's own thread at each point of the shared grid. Links run side by side, so a slow or lost
 // link delays no other. A link whose round of polls overruns the next point skips the points it
-// missed. A sensor whose link is lost is reported "lost" and retried every `retryInterval`, at
-// the grid points.
+// missed. A sensor whose link is lost, or that leaves `lostAfterPolls` polls in a row without a
+// complete answer, is reported "lost" and tried again every `retryInterval`, at the grid points
+// within its line's round; its next complete poll reports it "online".
 class LinkPoller {
 public:
+    static constexpr int lostAfterPolls = 5;
+
     struct Settings {
         QString topic;  // the prefix
         int qos = 1;
@@ -38,16 +42,25 @@ public:
     bool finished() const { return !thread_.isRunning(); }
     // Waits for the thread to end.
     void join() { thread_.wait(); }
-    // Publishes each named sensor's status "offline" (after join()).
+    // Publishes "offline" for each sensor that is named or has a status (after join()).
     void publishOffline(const QString& time);
+    // "NAME at WHERE, Modbus address N" for each sensor polled without a single complete answer
+    // (after join()).
+    QStringList unansweredSensors() const;
 
 private:
     struct Sensor;
     void run();
     void poll(Sensor& sensor, long long index);
-    void connect(Sensor& sensor, long long index);
-    void setState(Sensor& sensor, const char* state, const QString& time, const QString& error = {});
-    std::string topicOf(const Sensor& sensor, const char* leaf) const;
+    bool connect(Sensor& sensor, long long index);
+    // A poll without a complete answer: "lost" once there were `lostAfterPolls` in a row.
+    void noAnswer(Sensor& sensor, long long index, const QString& reason);
+    // Closes the sensor's connection, so that its next try starts afresh, and reports it lost.
+    void lose(Sensor& sensor, long long index, const QString& error);
+    // Names the sensor by its serial number, moving its status off the link's name.
+    void nameBySerialNumber(Sensor& sensor);
+    void setState(Sensor& sensor, const QString& state, const QString& time, const QString& error = {});
+    std::string topicOf(const QString& level, const char* leaf) const;
 
     std::vector<std::unique_ptr<Sensor>> sensors_;  // the link's thread only, once started
     const PollGrid grid_;

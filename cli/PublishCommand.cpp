@@ -19,6 +19,9 @@ namespace {
 
 // How long the end waits for the broker to acknowledge what is still buffered.
 constexpr std::chrono::seconds deliveryWait{10};
+// For tests only: the retry interval of lost sensors in milliseconds, so that they need not wait
+// out the 5 s of service.
+constexpr const char* retryVariable = "NIMBO_GATEWAY_RETRY_MS";
 
 QString nowText()
 {
@@ -111,6 +114,10 @@ int runPublish(const PublishOptions& options, const std::optional<std::string>& 
     pollSettings.topic = options.topic;
     pollSettings.qos = options.qos;
     pollSettings.count = options.count;
+    bool retryGiven = false;
+    const int retryMs = qEnvironmentVariableIntValue(retryVariable, &retryGiven);
+    if (retryGiven && retryMs > 0)
+        pollSettings.retryInterval = std::chrono::milliseconds(retryMs);
     const PollGrid grid = PollGrid::alignedToMidSecond();
     std::vector<std::unique_ptr<LinkPoller>> pollers;
     for (const QString& key : linkOrder)
@@ -139,5 +146,13 @@ int runPublish(const PublishOptions& options, const std::optional<std::string>& 
     for (const auto& poller : pollers)
         poller->publishOffline(end);
     const bool delivered = publisher.finish(std::chrono::steady_clock::now() + deliveryWait);
-    return delivered ? 0 : 1;
+    // As the poll command, a run that never heard from a sensor failed, whatever was delivered.
+    bool allAnswered = true;
+    for (const auto& poller : pollers) {
+        for (const QString& sensor : poller->unansweredSensors()) {
+            cli::report("no complete answer from " + sensor.toStdString());
+            allAnswered = false;
+        }
+    }
+    return delivered && allAnswered ? 0 : 1;
 }

@@ -261,14 +261,19 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
     const auto pollStart = std::chrono::steady_clock::now();
     try {
         RegisterImage image{};
-        bool complete = true;
+        std::string failure;  // the first failed block's reason
         for (size_t block = 0; block < 3; ++block) {
             // Every block is asked for even after a failed one; ConnectionError leaves from here.
             const std::span<uint16_t> destination(image.data() + block * 100, 100);
-            if (transport_.readInputRegisters(unit_, int(block * 100), destination).isError())
-                complete = false;
+            const TransportResponse response = transport_.readInputRegisters(unit_, int(block * 100), destination);
+            if (response.isError() && failure.empty())
+                failure = response.message.empty() ? std::string("no answer") : response.message;
         }
-        if (!complete) {
+        {
+            std::lock_guard<std::mutex> guard(poll_error_lock);
+            last_poll_error_ = QString::fromStdString(failure);
+        }
+        if (!failure.empty()) {
             // A device found during the attempt has not had a whole second to answer yet.
             if (!login_attempt_running_ && stale_counter_++ == 0)
                 stale_since_ = pollStart;
@@ -343,6 +348,12 @@ int Client::getData(const GuiDateTime& /*GUI_datetime*/)
         custom_print(QString::fromUtf8(error.what()));
     }
     return stale_counter_;
+}
+
+QString Client::last_poll_error() const
+{
+    std::lock_guard<std::mutex> guard(poll_error_lock);
+    return last_poll_error_;
 }
 
 std::chrono::steady_clock::duration Client::stale_duration() const

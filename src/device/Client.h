@@ -144,6 +144,9 @@ public:
 
     // Incomplete polls in a row since the last complete one.
     int stale_counter() const { return stale_counter_; }
+    // Why the latest poll was incomplete: the link's reason for its first unanswered block (a
+    // time-out, an exception reply). Empty after a complete poll.
+    QString last_poll_error() const;
     // How long the current run of incomplete polls has lasted, from the start of its first poll
     // (zero while there is no such run). Polls that wait out time-outs take longer than the
     // polling period, so this says more than the count alone.
@@ -325,6 +328,8 @@ private:
     bool comma_period = true;
     mutable std::mutex log_granularity_lock;  // granularity
     int granularity = 1;
+    mutable std::mutex poll_error_lock;  // last_poll_error_
+    QString last_poll_error_;
     mutable std::mutex device_ids_lock;  // tc_id, Nimbo_board_ID_str, inputs_list, hardware_name_
     QString tc_id;
     QString Nimbo_board_ID_str = "0";

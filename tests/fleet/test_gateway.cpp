@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <csignal>
 
 namespace {
@@ -63,6 +64,54 @@ QString gapOrDisorder(const QStringList& times)
 }
 
 int distinctCount(const QStringList& times) { return int(QSet<QString>(times.begin(), times.end()).size()); }
+
+// nimbo-sim as a process of its own, which a test can freeze (SIGSTOP) as a hung device would be;
+// told to quit at the end.
+struct SimulatorProcess {
+    QProcess process;
+    QString banner;  // the first line, naming what it serves
+
+    bool start(const QStringList& arguments)
+    {
+        process.start(NIMBO_SIM_PATH, arguments);
+        if (!process.waitForStarted(generous))
+            return false;
+        QDeadlineTimer deadline(generous);
+        while (!process.canReadLine() && process.state() == QProcess::Running && !deadline.hasExpired())
+            process.waitForReadyRead(int(deadline.remainingTime()));
+        banner = QString::fromUtf8(process.readLine()).trimmed();
+        return banner.startsWith("nimbo-sim:");
+    }
+    bool signal(int number) const { return ::kill(pid_t(process.processId()), number) == 0; }
+    // The port of "Modbus TCP on HOST:PORT".
+    int tcpPort() const { return QRegularExpression(":(\\d+),").match(banner).captured(1).toInt(); }
+    ~SimulatorProcess()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        signal(SIGCONT);
+        process.write("quit\n");
+        if (!process.waitForFinished(generous))
+            process.kill();
+    }
+};
+
+// The environment of a gateway that tries a lost sensor again after `retry` instead of 5 s.
+QProcessEnvironment retryingAfter(std::chrono::milliseconds retry)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("NIMBO_GATEWAY_RETRY_MS", QString::number(retry.count()));
+    return environment;
+}
+
+// The states of a sensor's status messages, in arrival order.
+QStringList states(const MqttSubscriber& subscriber, const QString& sensor)
+{
+    QStringList states;
+    for (const ReceivedMessage& message : subscriber.messagesOn("nimbo/" + sensor + "/status"))
+        states.append(message.json().value("state").toString());
+    return states;
+}
 
 }  // namespace
 
@@ -581,6 +630,187 @@ private slots:
         QCOMPARE(gateway->exitStatus(), QProcess::CrashExit);
         errors += gatewayErrors();
         QVERIFY2(errors.contains("interrupted again, ending at once"), qPrintable(errors));
+    }
+
+    // Sensors that stop answering
+    // A sensor whose link stays open but that no longer answers, hung (its process stopped),
+    // silent or with exception replies, is "lost" with the reason after a few polls and then only
+    // tried now and then, while the other link keeps its seconds; its next complete poll makes it
+    // "online" again.
+    void unansweringSensorIsLostAndBack_data()
+    {
+        QTest::addColumn<QString>("fault");  // a simulator command, or "freeze" for SIGSTOP
+        QTest::addColumn<QString>("repair");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("frozen process") << "freeze"
+                                        << "thaw"
+                                        << "timed out";
+        QTest::newRow("silent") << "silent on"
+                                << "silent off"
+                                << "timed out";
+        QTest::newRow("exception replies") << "exception 1 on"
+                                           << "exception 1 off"
+                                           << "server failure";
+    }
+    void unansweringSensorIsLostAndBack()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, repair);
+        QFETCH(QString, reason);
+        const bool frozen = fault == "freeze";
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto siteA = startSensor(1111111);
+        QVERIFY(siteA);
+        SimulatorProcess hung;
+        std::unique_ptr<nimbo::sim::Simulator> faulty;
+        QString linkB;
+        if (frozen) {
+            QVERIFY2(hung.start({"--tcp", "127.0.0.1:0", "--serial", "2222222"}), qPrintable(hung.banner));
+            linkB = "127.0.0.1:" + QString::number(hung.tcpPort());
+        } else {
+            faulty = startSensor(2222222);
+            QVERIFY(faulty);
+            linkB = tcpLink(*faulty);
+        }
+        const auto command = [&](const QString& line) {
+            if (frozen)
+                return hung.signal(line == "freeze" ? SIGSTOP : SIGCONT);
+            return faulty->command(line.toStdString());
+        };
+        const QString sensors =
+            writeSensors("name,link,unit\nsite-a,tcp:" + tcpLink(*siteA) + ",18\nsite-b,tcp:" + linkB + ",18\n");
+        constexpr std::chrono::milliseconds retry{2000};
+        startGateway(broker.port(), {"--sensors", sensors}, retryingAfter(retry));
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-b").size() >= 1, generous);
+        QCOMPARE(states(subscriber, "site-b"), QStringList{"online"});
+
+        QVERIFY(command(fault));
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/site-b/status").json().value("state").toString(),
+                                  QString("lost"), generous);
+        const QJsonObject lost = subscriber.last("nimbo/site-b/status").json();
+        QVERIFY2(lost.value("error").toString().contains(reason), qPrintable(lost.value("error").toString()));
+        QCOMPARE(lost.value("sensor").toString(), QString("site-b"));
+
+        // While lost it publishes nothing and is tried once a retry interval, one short request.
+        const qsizetype bAtLoss = measurementTimes(subscriber, "site-b").size();
+        const qsizetype aAtLoss = measurementTimes(subscriber, "site-a").size();
+        const long long requestsAtLoss = faulty ? faulty->requestsReceived() : 0;
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size() >= aAtLoss + 7, generous);
+        QCOMPARE(measurementTimes(subscriber, "site-b").size(), bAtLoss);
+        if (fault == "silent on") {
+            // Seven seconds hold three or four tries; the polls before the loss may add one request.
+            const long long tries = faulty->requestsReceived() - requestsAtLoss;
+            QVERIFY2(tries >= 2 && tries <= 6, qPrintable(QString::number(tries)));
+        }
+
+        QVERIFY(command(repair));
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.last("nimbo/site-b/status").json().value("state").toString(),
+                                  QString("online"), generous);
+        QVERIFY(!subscriber.last("nimbo/site-b/status").json().contains("error"));
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-b").size() > bAtLoss, generous);
+        QCOMPARE(states(subscriber, "site-b"), QStringList({"online", "lost", "online"}));
+        QCOMPARE(gapOrDisorder(measurementTimes(subscriber, "site-a")), QString());
+        QCOMPARE(states(subscriber, "site-a"), QStringList{"online"});
+        gateway->terminate();
+        QCOMPARE(gatewayExit(), 0);
+    }
+
+    // A sensor that never answers in a whole run is reported "lost" under a name made of its link
+    // and unit, since no serial number names it, and the run ends with status 1.
+    void neverAnsweringSensorEndsWithOne_data()
+    {
+        QTest::addColumn<bool>("serial");  // false: a silent sensor over TCP
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("silent over TCP") << false << "timed out";
+        QTest::newRow("no such serial device") << true << "cannot connect to";
+    }
+    void neverAnsweringSensorEndsWithOne()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QString, reason);
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto sensor = startSensor(3333333);
+        QVERIFY(sensor);
+        QVERIFY(sensor->command("silent on"));
+        const QString device = dir.filePath("no-such-device");
+        QStringList link{"--tcp", tcpLink(*sensor)};
+        QString name = "tcp_127.0.0.1_" + QString::number(sensor->tcpPort()) + "_18";
+        if (serial) {
+            link = QStringList{"--rtu", device};
+            name = "rtu_" + QString(device).replace(QRegularExpression("[^A-Za-z0-9._-]"), "_") + "_18";
+        }
+        startGateway(broker.port(), link + QStringList{"--count", "6"});
+        QCOMPARE(gatewayExit(), 1);
+        const QString errors = gatewayErrors();
+        QVERIFY2(errors.contains("no complete answer from"), qPrintable(errors));
+        QTRY_COMPARE_WITH_TIMEOUT(states(subscriber, name), QStringList({"lost", "offline"}), generous);
+        const QJsonObject lost = subscriber.messagesOn("nimbo/" + name + "/status").first().json();
+        QVERIFY2(lost.value("error").toString().contains(reason), qPrintable(lost.value("error").toString()));
+        QCOMPARE(lost.value("sensor").toString(), name);
+        QCOMPARE(subscriber.messagesOn("nimbo/" + name + "/measurement").size(), 0);
+    }
+
+    // Once a sensor lost before it was named answers, its status moves to its serial number: the
+    // one retained under the link's name is cleared.
+    void statusMovesToTheSerialNumber()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto sensor = startSensor(3333333);
+        QVERIFY(sensor);
+        QVERIFY(sensor->command("silent on"));
+        const QString name = "tcp_127.0.0.1_" + QString::number(sensor->tcpPort()) + "_18";
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor)}, retryingAfter(std::chrono::milliseconds(1000)));
+        QTRY_COMPARE_WITH_TIMEOUT(states(subscriber, name), QStringList{"lost"}, generous);
+        QVERIFY(sensor->command("silent off"));
+        QTRY_COMPARE_WITH_TIMEOUT(states(subscriber, "3333333"), QStringList{"online"}, generous);
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "3333333").size() >= 1, generous);
+
+        MqttSubscriber late("tcp://127.0.0.1:" + std::to_string(broker.port()), "late-subscriber");
+        QVERIFY(late.subscribe("nimbo/+/status"));
+        QTRY_COMPARE_WITH_TIMEOUT(late.messages().size(), 1, generous);
+        QCOMPARE(late.messages().first().topic, QString("nimbo/3333333/status"));
+        gateway->terminate();
+        QCOMPARE(gatewayExit(), 0);
+    }
+
+    // On a shared serial line, units 18 and 19 answer and unit 20 is listed but absent: 20 is
+    // "lost" and tried only now and then, so that its time-outs take no second of the others.
+    void absentMemberLeavesTheLineItsSeconds()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        const QString line = dir.filePath("rs485");
+        SimulatorProcess fleet;
+        QVERIFY2(fleet.start({"--fleet", "2", "--rtu-pty", line, "--pace-rtu", "--unit", "18", "--serial", "4000018"}),
+                 qPrintable(fleet.banner));
+        const QString sensors = writeSensors("name,link,unit\nunit-18,rtu:" + line + ",18\nunit-19,rtu:" + line
+                                             + ",19\nunit-20,rtu:" + line + ",20\n");
+        constexpr int count = 13;
+        // Tried every 2 s, more often than in service, so the test sees several tries.
+        startGateway(broker.port(), {"--sensors", sensors, "--count", QString::number(count)},
+                     retryingAfter(std::chrono::milliseconds(2000)));
+        QCOMPARE(gatewayExit(), 1);  // unit 20 never answered
+        for (const QString sensor : {"unit-18", "unit-19"}) {
+            QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, sensor).size(), count, generous);
+            const QStringList times = measurementTimes(subscriber, sensor);
+            // The first rounds may still find the line's rhythm; then every second is there.
+            QCOMPARE(gapOrDisorder(times.mid(2)), QString());
+            QCOMPARE(times, measurementTimes(subscriber, "unit-18"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(states(subscriber, "unit-20"), QStringList({"lost", "offline"}), generous);
+        QVERIFY(subscriber.messagesOn("nimbo/unit-20/status")
+                    .first()
+                    .json()
+                    .value("error")
+                    .toString()
+                    .contains("timed out"));
     }
 };
 
