@@ -6,24 +6,6 @@
 #include "MqttPublisher.h"
 #include "SnapshotJson.h"
 
-namespace {
-
-// The topic level of a sensor that no serial number names yet: its link and unit, with every
-// character other than letters, digits, '.', '-' and '_' made '_' ("tcp_10.0.0.5_502_18").
-QString linkLevel(const SensorEntry& entry)
-{
-    QString level = entry.linkKey() + ':' + QString::number(entry.link.unit());
-    for (QChar& c : level) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-                           || c == '-' || c == '_';
-        if (!plain)
-            c = '_';
-    }
-    return level;
-}
-
-}  // namespace
-
 struct LinkPoller::Sensor {
     SensorEntry entry;
     std::unique_ptr<Client> client;
@@ -48,7 +30,7 @@ LinkPoller::LinkPoller(std::vector<SensorEntry> sensors, const PollGrid& grid, M
     for (SensorEntry& entry : sensors) {
         auto sensor = std::make_unique<Sensor>();
         sensor->name = entry.name;
-        sensor->linkLevel = linkLevel(entry);
+        sensor->linkLevel = entry.linkLevel();
         sensor->entry = std::move(entry);
         sensor->client = std::make_unique<Client>();
         sensors_.push_back(std::move(sensor));

@@ -81,7 +81,7 @@ int runPublish(const PublishOptions& options, const std::optional<std::string>& 
     MqttPublisher::Settings settings;
     settings.serverUri = options.serverUri();
     settings.clientId = options.clientId.toStdString();
-    settings.gatewayTopic = (options.topic + "/gateway/" + options.clientId).toStdString();
+    settings.gatewayTopic = (options.topic + '/' + SensorList::gatewayLevel + '/' + options.clientId).toStdString();
     settings.sensors = int(options.sensors.size());
     settings.bufferDir = options.bufferDir;
     settings.bufferBytes = options.bufferMegabytes * 1024 * 1024;

@@ -3,6 +3,7 @@
 #include "ModbusAddress.h"
 
 #include <QSysInfo>
+#include <algorithm>
 
 namespace {
 
@@ -156,11 +157,13 @@ std::optional<PublishOptions> PublishOptions::parse(const QStringList& arguments
     if (options.clientId.isEmpty())
         options.clientId = "nimbo-" + QSysInfo::machineHostName();
     // Every topic within what MQTT can carry: a client library would wrap a longer length and
-    // send the rest of the topic as the payload of another. An unnamed sensor takes its serial
-    // number, within the longest name.
+    // send the rest of the topic as the payload of another. An unnamed sensor goes under its link
+    // until it takes its serial number, within the longest name.
     const qsizetype prefixBytes = options.topic.toUtf8().size();
     for (const SensorEntry& sensor : options.sensors) {
-        const qsizetype nameBytes = sensor.name.isEmpty() ? SensorList::maxNameCharacters : sensor.name.toUtf8().size();
+        const qsizetype nameBytes = sensor.name.isEmpty() ? std::max<qsizetype>(SensorList::maxNameCharacters,
+                                                                                sensor.linkLevel().toUtf8().size())
+                                                          : sensor.name.toUtf8().size();
         const qsizetype bytes = prefixBytes + 1 + nameBytes + longestLeafBytes;
         if (bytes > maxTopicBytes)
             return fail((sensor.line ? options.sensorsFile + ", line " + QString::number(sensor.line) + ": the"

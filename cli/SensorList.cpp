@@ -167,6 +167,18 @@ QString SensorEntry::linkKey() const
     return link.useTcp() ? "tcp:" + link.where() : "rtu:" + link.device();
 }
 
+QString SensorEntry::linkLevel() const
+{
+    QString level = linkKey() + ':' + QString::number(link.unit());
+    for (QChar& c : level) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+                           || c == '-' || c == '_';
+        if (!plain)
+            c = '_';
+    }
+    return level;
+}
+
 QString SensorList::unprintableProblem(const QString& text, const std::function<QString(qsizetype)>& at)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -15,6 +15,10 @@ struct SensorEntry {
 
     // The link as a key: sensors with equal keys share one line and are polled in turn on it.
     QString linkKey() const;
+    // The topic level of a sensor that no name or serial number names yet: its link and unit,
+    // with every character other than letters, digits, '.', '-' and '_' made '_'
+    // ("tcp_10.0.0.5_502_18").
+    QString linkLevel() const;
 };
 
 // The sensors file of "nimbo-cli publish --sensors FILE": CSV with the header "name,link,unit" and
@@ -38,7 +42,6 @@ public:
     // characters without '/', '+' or '#', no blank at either end, and not "gateway". `at` says
     // where a refused character stands, given its index in `name`; by default "at character N".
     static QString nameProblem(const QString& name, const std::function<QString(qsizetype)>& at = {});
-    static bool nameUsable(const QString& name) { return nameProblem(name).isEmpty(); }
     // Why `text` cannot stand in a topic, or an empty text: a control or format character, a line
     // or paragraph separator, a surrogate or a code point Unicode has not assigned. Such a
     // character is invisible or breaks the lines of whatever shows the topic.

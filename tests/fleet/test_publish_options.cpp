@@ -344,6 +344,14 @@ private slots:
         QCOMPARE(reason, file.fileName()
                              + ", line 3: the sensor's topics with the prefix of --topic take 65536 bytes, MQTT "
                                "allows at most 65535");
+
+        // An unnamed sensor's status goes under its link until its serial number is known; a long
+        // device path takes more than the 64 bytes kept for a name: "rtu__dev_xx…x_18", 112 bytes.
+        const QStringList unnamed{"publish", "--broker", "b", "--rtu", "/dev/" + QString(100, 'x')};
+        QVERIFY2(PublishOptions::parse(unnamed + QStringList{"--topic", QString(65410, 'p')}, &reason),
+                 qPrintable(reason));
+        QVERIFY(!PublishOptions::parse(unnamed + QStringList{"--topic", QString(65411, 'p')}, &reason));
+        QVERIFY2(reason.contains("take 65536 bytes"), qPrintable(reason));
     }
 
     void gridPoints_data()
