@@ -80,12 +80,20 @@ bool MqttPublisher::start(QString* error)
     options.restoreMessages = 1;
     // Paho counts its own pending connection attempt among the buffered messages: one more.
     options.maxBufferedMessages = int(std::min<long long>(maxMessages_ + 1, INT_MAX));
-    const std::string folder = settings_.bufferDir.toStdString();
+    if (!settings_.bufferDir.isEmpty()) {
+        const std::string folder = settings_.bufferDir.toStdString();
+        BufferFolderStore::Events events;
+        events.refused = [this, folder](const std::string& reason) {
+            cli::report("cannot write to the buffer folder " + folder + " (" + reason
+                        + "): keeping unsent messages in memory, where a restart would lose them");
+            requestAnnouncement();
+        };
+        store_ = std::make_unique<BufferFolderStore>(settings_.bufferDir, std::move(events));
+    }
     MQTTAsync handle = nullptr;
-    int code =
-        MQTTAsync_createWithOptions(&handle, settings_.serverUri.c_str(), settings_.clientId.c_str(),
-                                    folder.empty() ? MQTTCLIENT_PERSISTENCE_NONE : MQTTCLIENT_PERSISTENCE_DEFAULT,
-                                    folder.empty() ? nullptr : const_cast<char*>(folder.c_str()), &options);
+    int code = MQTTAsync_createWithOptions(&handle, settings_.serverUri.c_str(), settings_.clientId.c_str(),
+                                           store_ ? MQTTCLIENT_PERSISTENCE_USER : MQTTCLIENT_PERSISTENCE_NONE,
+                                           store_ ? store_->persistence() : nullptr, &options);
     if (code == MQTTASYNC_SUCCESS) {
         client_ = handle;
         code = MQTTAsync_setCallbacks(client_, this, &Callbacks::connectionLost, &Callbacks::messageArrived, nullptr);
@@ -100,6 +108,9 @@ bool MqttPublisher::start(QString* error)
             destroyClient();
         return false;
     }
+    if (store_ && store_->unreadableCount() > 0)
+        cli::report("moved " + std::to_string(store_->unreadableCount())
+                    + " unreadable files of the buffer folder aside, into " + store_->unreadableFolder().toStdString());
     sender_.start([this] { send(); });
     announcer_.start([this] { announce(); });
     connectNow();
@@ -158,6 +169,11 @@ void MqttPublisher::onConnected()
         offline_ = 0;
     }
     cli::report("connected to the broker " + settings_.serverUri);
+    requestAnnouncement();
+}
+
+void MqttPublisher::requestAnnouncement()
+{
     {
         std::lock_guard<std::mutex> guard(announce_lock);
         announcePending_ = true;
@@ -199,6 +215,10 @@ std::string MqttPublisher::onlinePayload() const
                           + ", \"version\": " + SnapshotJson::quoted(Version::number());
     if (dropped_ > 0)
         payload += ", \"dropped\": " + std::to_string(dropped_.load());
+    if (store_ && store_->refusedCount() > 0)
+        payload += ", \"buffer_refused\": " + std::to_string(store_->refusedCount());
+    if (store_ && store_->unreadableCount() > 0)
+        payload += ", \"buffer_unreadable\": " + std::to_string(store_->unreadableCount());
     return payload + "}";
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "BufferFolderStore.h"
 #include "StoppableThread.h"
 
 #include <QString>
@@ -60,8 +61,12 @@ public:
     // so the broker does not publish the last will.
     bool finish(std::chrono::steady_clock::time_point deadline);
 
-    // {"state": "online", "sensors": N, "version": V} and the dropped count once there is one.
+    // {"state": "online", "sensors": N, "version": V} and the counts of trouble once there is some:
+    // messages dropped from a full buffer, messages the buffer folder refused (kept in memory
+    // instead), unreadable files moved out of the buffer folder at start.
     std::string onlinePayload() const;
+    // Messages the buffer folder refused this run; 0 without a folder.
+    long long bufferRefused() const { return store_ ? store_->refusedCount() : 0; }
 
 private:
     struct Callbacks;
@@ -73,6 +78,7 @@ private:
     // The announcer's body: publishes the online status after each connection. Paho's callbacks
     // only ask for it, as publishing from inside them takes Paho's locks in the reverse order.
     void announce();
+    void requestAnnouncement();
     // The sender's body: hands the queued messages to the client, in the order they came. One
     // thread does it, so the link threads, which all finish their polls within the same few
     // milliseconds, do not queue up on the client's lock.
@@ -88,6 +94,7 @@ private:
     Settings settings_;
     long long maxMessages_ = 0;
     void* client_ = nullptr;  // Paho's MQTTAsync handle
+    std::unique_ptr<BufferFolderStore> store_;  // with a buffer folder; outlives the client
     // Disconnects and waits for it until `timeout`; false when the broker was not connected.
     bool disconnect(std::chrono::milliseconds timeout);
     void destroyClient();

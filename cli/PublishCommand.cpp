@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -45,6 +46,9 @@ QString bufferFolderProblem(const QString& folder)
 int runPublish(const PublishOptions& options)
 {
     if (!options.bufferDir.isEmpty()) {
+        // A file-size limit then fails the write, which the buffer folder handles, instead of
+        // killing the gateway.
+        std::signal(SIGXFSZ, SIG_IGN);
         const QString problem = bufferFolderProblem(options.bufferDir);
         if (!problem.isEmpty()) {
             std::cerr << "nimbo-cli: " << problem.toStdString() << '\n';

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -508,6 +509,88 @@ private slots:
         startGateway(freeLoopbackPort(), {"--tcp", "127.0.0.1:1", "--buffer-dir", blocker.fileName() + "/buffer"});
         QCOMPARE(gatewayExit(), 2);
         QVERIFY2(gatewayErrors().contains("cannot create the buffer folder"), "");
+    }
+    // Buffer folder under faults.
+    // A buffer folder whose writes fail (here a file-size limit below one measurement, as a full
+    // disk would) keeps the messages in memory instead: none is lost across an outage, the
+    // gateway says so once and its status carries the count.
+    void bufferFolderThatRefusesWrites()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        const int count = 8;
+        gateway = std::make_unique<QProcess>();
+        gateway->setChildProcessModifier([] {
+            const rlimit limit{1000, 1000};  // bytes: a status fits, a measurement does not
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+        gateway->start(NIMBO_CLI_PATH, {"publish", "--broker", "127.0.0.1:" + QString::number(broker.port()), "--tcp",
+                                        tcpLink(*sensor), "--name", "site-a", "--count", QString::number(count),
+                                        "--client-id", "gw-full", "--buffer-dir", dir.filePath("full")});
+        QVERIFY(gateway->waitForStarted(generous));
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size() >= 2, generous);
+        broker.stop();
+        const long long before = sensor->requestsReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(sensor->requestsReceived() >= before + 3 * 3, generous);
+        QVERIFY(broker.start());
+
+        QCOMPARE(gatewayExit(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(distinctCount(measurementTimes(subscriber, "site-a")), count, generous);
+        QCOMPARE(gapOrDisorder(measurementTimes(subscriber, "site-a")), QString());
+        const QString errors = gatewayErrors();
+        QCOMPARE(errors.count("cannot write to the buffer folder"), 1);
+        QVERIFY2(errors.contains("keeping unsent messages in memory"), qPrintable(errors));
+        const auto counted = [&subscriber] {
+            for (const ReceivedMessage& message : subscriber.messagesOn("nimbo/gateway/gw-full")) {
+                if (message.json().value("buffer_refused").toInt() > 0)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(counted(), generous);
+    }
+
+    // Files of the buffer folder that cannot be read (a write cut short, a damaged file) are counted
+    // and moved aside at start, not skipped without a word.
+    void unreadableBufferFilesAreMovedAside()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        const QString buffer = dir.filePath("damaged");
+        const QStringList arguments{"--tcp", tcpLink(*sensor), "--name",     "site-a",       "--count",
+                                    "1",     "--client-id",    "gw-damaged", "--buffer-dir", buffer};
+        // The folder a gateway of that client id and broker keeps its messages in.
+        const QDir clientFolder(QDir(buffer).filePath("gw-damaged-127.0.0.1-" + QString::number(broker.port())));
+        QVERIFY(QDir().mkpath(clientFolder.path()));
+        for (const auto& [name, content] :
+             {std::pair<QString, QByteArray>{"c-7.msg", {}}, {"c-8.msg", "NIMBOBF1 cut short"}}) {
+            QFile file(clientFolder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+
+        startGateway(broker.port(), arguments);
+        QCOMPARE(gatewayExit(), 0);
+        const QString errors = gatewayErrors();
+        QVERIFY2(errors.contains("moved 2 unreadable files of the buffer folder aside"), qPrintable(errors));
+        QCOMPARE(QDir(clientFolder.filePath("unreadable")).entryList(QDir::Files).size(), 2);
+        QVERIFY(!clientFolder.exists("c-7.msg") && !clientFolder.exists("c-8.msg"));
+        const auto counted = [&subscriber] {
+            for (const ReceivedMessage& message : subscriber.messagesOn("nimbo/gateway/gw-damaged")) {
+                if (message.json().value("buffer_unreadable").toInt() == 2)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(counted(), generous);
+        QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size(), 1, generous);
     }
 };
 
