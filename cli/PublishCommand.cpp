@@ -1,5 +1,6 @@
 #include "PublishCommand.h"
 
+#include "BrokerDiagnosis.h"
 #include "CliSupport.h"
 #include "LinkPoller.h"
 #include "MqttPublisher.h"
@@ -57,6 +58,11 @@ int runPublish(const PublishOptions& options)
     }
     if (!options.tlsCa.isEmpty() && !QFileInfo(options.tlsCa).isReadable()) {
         std::cerr << "nimbo-cli: cannot read the CA certificates " << options.tlsCa.toStdString() << '\n';
+        return 2;
+    }
+    // Paho would try every second with a file that trusts nothing, and fail each time.
+    if (!options.tlsCa.isEmpty() && BrokerDiagnosis::pemCertificates(options.tlsCa) == 0) {
+        std::cerr << "nimbo-cli: " << options.tlsCa.toStdString() << " holds no PEM certificate\n";
         return 2;
     }
     MqttPublisher::Settings settings;

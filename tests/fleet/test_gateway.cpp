@@ -592,6 +592,96 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(counted(), generous);
         QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size(), 1, generous);
     }
+    // Connection failures that say what failed.
+    // Each way of failing to reach the broker is named, once per outage.
+    void connectionFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("broker");  // plain, tls, wrong-name, closed, login
+        QTest::addColumn<QString>("ca");      // ca, foreign or none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not reachable") << "closed"
+                                       << "none"
+                                       << "broker not reachable (Connection refused)";
+        QTest::newRow("CA not trusted") << "tls"
+                                        << "foreign"
+                                        << "TLS certificate is not trusted";
+        QTest::newRow("host name") << "wrong-name"
+                                   << "ca"
+                                   << "certificate does not name the host 127.0.0.1";
+        QTest::newRow("TLS to plain") << "plain"
+                                      << "ca"
+                                      << "a plain MQTT listener?";
+        QTest::newRow("plain to TLS") << "tls"
+                                      << "none"
+                                      << "expects TLS: connect with --tls-ca";
+        QTest::newRow("login refused") << "login"
+                                       << "none"
+                                       << "login refused";
+    }
+    void connectionFailureSaysWhy()
+    {
+        QFETCH(QString, broker);
+        QFETCH(QString, ca);
+        QFETCH(QString, reason);
+        QTemporaryDir keys;
+        const auto openssl = [&keys](const QStringList& arguments) {
+            QProcess process;
+            process.setWorkingDirectory(keys.path());
+            process.start("openssl", arguments);
+            return process.waitForFinished(generous) && process.exitCode() == 0;
+        };
+        const auto newCa = [&](const QString& name) {
+            return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
+                            name + ".pem", "-days", "1", "-subj", "/CN=" + name});
+        };
+        QVERIFY(newCa("ca") && newCa("foreign"));
+        QFile extensions(keys.filePath("server.ext"));
+        QVERIFY(extensions.open(QIODevice::WriteOnly));
+        extensions.write(broker == "wrong-name" ? "subjectAltName=DNS:elsewhere.example\n"
+                                                : "subjectAltName=IP:127.0.0.1\n");
+        extensions.close();
+        QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+                         "/CN=server"}));
+        QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                         "-out", "server.pem", "-days", "1", "-extfile", "server.ext"}));
+
+        MqttBroker mosquitto;
+        mosquitto.useTls({keys.filePath("ca.pem"), keys.filePath("server.pem"), keys.filePath("server.key")});
+        if (broker == "login") {
+            QFile passwords(keys.filePath("passwords"));
+            QVERIFY(passwords.open(QIODevice::WriteOnly));  // nobody may log in
+            passwords.close();
+            mosquitto.requireLogin(passwords.fileName());
+        }
+        if (broker != "closed")
+            QVERIFY2(mosquitto.start(), qPrintable(mosquitto.log()));
+        const int port = broker == "plain" || broker == "login" ? mosquitto.port()
+                         : broker == "closed"                   ? freeLoopbackPort()
+                                                                : mosquitto.tlsPort();
+        QStringList arguments{"--tcp", "127.0.0.1:1", "--name", "site-a"};
+        if (ca != "none")
+            arguments << "--tls-ca" << keys.filePath(ca + ".pem");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (broker == "login") {
+            arguments << "--username"
+                      << "gateway-user";
+            environment.insert("NIMBO_MQTT_PASSWORD", "wrong");
+        }
+        startGateway(port, arguments, environment);
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += gatewayErrors()).contains("cannot connect to the broker"), generous);
+        QVERIFY2(errors.contains(reason), qPrintable(errors));
+        QCOMPARE(errors.count("cannot connect to the broker"), 1);
+    }
+
+    // A --tls-ca file without a PEM certificate trusts nothing: refused at start.
+    void caFileWithoutCertificateExitsTwo()
+    {
+        const QString notPem = writeSensors("not a certificate\n");
+        startGateway(freeLoopbackPort(), {"--tcp", "127.0.0.1:1", "--tls-ca", notPem});
+        QCOMPARE(gatewayExit(), 2);
+        QVERIFY2(gatewayErrors().contains("holds no PEM certificate"), "");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGateway)
