@@ -1,5 +1,6 @@
 #include "MqttPublisher.h"
 
+#include "BrokerDiagnosis.h"
 #include "CliSupport.h"
 #include "SnapshotJson.h"
 #include "Version.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <thread>
+#include <utility>
 
 // Paho's callbacks, run on Paho's own threads with the publisher as their context.
 struct MqttPublisher::Callbacks {
@@ -16,6 +18,11 @@ struct MqttPublisher::Callbacks {
 
     static void connected(void* context, char*) { owner(context).onConnected(); }
     static void connectionLost(void* context, char*) { owner(context).onConnectionLost(); }
+    // The broker's DISCONNECT, with its reason; Paho reports the lost connection after it.
+    static void disconnectedByBroker(void* context, MQTTProperties*, enum MQTTReasonCodes reason)
+    {
+        owner(context).brokerDisconnectReason_ = int(reason);
+    }
     // The gateway subscribes to nothing, but Paho requires a receiver.
     static int messageArrived(void*, char* topic, int, MQTTAsync_message* message)
     {
@@ -23,13 +30,17 @@ struct MqttPublisher::Callbacks {
         MQTTAsync_free(topic);
         return 1;
     }
-    static void connectSucceeded(void* context, MQTTAsync_successData*) { owner(context).onConnected(); }
-    static void connectFailed(void* context, MQTTAsync_failureData* response)
+    static void connectSucceeded(void* context, MQTTAsync_successData5*) { owner(context).onConnected(); }
+    static void connectFailed(void* context, MQTTAsync_failureData5* response)
     {
-        owner(context).onConnectFailed(response ? response->code : MQTTASYNC_FAILURE);
+        if (response)
+            owner(context).onConnectFailed(response->code, int(response->reasonCode),
+                                           response->message ? response->message : "");
+        else
+            owner(context).onConnectFailed(MQTTASYNC_FAILURE, 0, "");
     }
-    static void delivered(void* context, MQTTAsync_successData*) { ++owner(context).acknowledged_; }
-    static void deliveryFailed(void* context, MQTTAsync_failureData*) { ++owner(context).failed_; }
+    static void delivered(void* context, MQTTAsync_successData5*) { ++owner(context).acknowledged_; }
+    static void deliveryFailed(void* context, MQTTAsync_failureData5*) { ++owner(context).failed_; }
     static void disconnected(void* context)
     {
         MqttPublisher& publisher = owner(context);
@@ -39,8 +50,8 @@ struct MqttPublisher::Callbacks {
         }
         publisher.disconnect_done.notify_all();
     }
-    static void disconnectSucceeded(void* context, MQTTAsync_successData*) { disconnected(context); }
-    static void disconnectFailed(void* context, MQTTAsync_failureData*) { disconnected(context); }
+    static void disconnectSucceeded(void* context, MQTTAsync_successData5*) { disconnected(context); }
+    static void disconnectFailed(void* context, MQTTAsync_failureData5*) { disconnected(context); }
 };
 
 MqttPublisher::MqttPublisher(Settings settings) : settings_(std::move(settings))
@@ -72,7 +83,9 @@ void MqttPublisher::destroyClient()
 bool MqttPublisher::start(QString* error)
 {
     MQTTAsync_createOptions options = MQTTAsync_createOptions_initializer;
-    options.MQTTVersion = MQTTVERSION_3_1_1;
+    // MQTT 5: the broker says why it ends a session, so a take-over by another client of the same
+    // id can be told apart from a lost link.
+    options.MQTTVersion = MQTTVERSION_5;
     // Buffered from the start: a broker that is away when the gateway starts loses nothing either.
     options.sendWhileDisconnected = 1;
     options.allowDisconnectedSendAtAnyTime = 1;
@@ -80,17 +93,27 @@ bool MqttPublisher::start(QString* error)
     options.restoreMessages = 1;
     // Paho counts its own pending connection attempt among the buffered messages: one more.
     options.maxBufferedMessages = int(std::min<long long>(maxMessages_ + 1, INT_MAX));
-    const std::string folder = settings_.bufferDir.toStdString();
+    if (!settings_.bufferDir.isEmpty()) {
+        const std::string folder = settings_.bufferDir.toStdString();
+        BufferFolderStore::Events events;
+        events.refused = [this, folder](const std::string& reason) {
+            cli::report("cannot write to the buffer folder " + folder + " (" + reason
+                        + "): keeping unsent messages in memory, where a restart would lose them");
+            requestAnnouncement();
+        };
+        store_ = std::make_unique<BufferFolderStore>(settings_.bufferDir, std::move(events));
+    }
     MQTTAsync handle = nullptr;
-    int code =
-        MQTTAsync_createWithOptions(&handle, settings_.serverUri.c_str(), settings_.clientId.c_str(),
-                                    folder.empty() ? MQTTCLIENT_PERSISTENCE_NONE : MQTTCLIENT_PERSISTENCE_DEFAULT,
-                                    folder.empty() ? nullptr : const_cast<char*>(folder.c_str()), &options);
+    int code = MQTTAsync_createWithOptions(&handle, settings_.serverUri.c_str(), settings_.clientId.c_str(),
+                                           store_ ? MQTTCLIENT_PERSISTENCE_USER : MQTTCLIENT_PERSISTENCE_NONE,
+                                           store_ ? store_->persistence() : nullptr, &options);
     if (code == MQTTASYNC_SUCCESS) {
         client_ = handle;
         code = MQTTAsync_setCallbacks(client_, this, &Callbacks::connectionLost, &Callbacks::messageArrived, nullptr);
         if (code == MQTTASYNC_SUCCESS)
             code = MQTTAsync_setConnected(client_, this, &Callbacks::connected);
+        if (code == MQTTASYNC_SUCCESS)
+            code = MQTTAsync_setDisconnected(client_, this, &Callbacks::disconnectedByBroker);
     }
     if (code != MQTTASYNC_SUCCESS) {
         if (error)
@@ -100,6 +123,9 @@ bool MqttPublisher::start(QString* error)
             destroyClient();
         return false;
     }
+    if (store_ && store_->unreadableCount() > 0)
+        cli::report("moved " + std::to_string(store_->unreadableCount())
+                    + " unreadable files of the buffer folder aside, into " + store_->unreadableFolder().toStdString());
     sender_.start([this] { send(); });
     announcer_.start([this] { announce(); });
     connectNow();
@@ -108,9 +134,16 @@ bool MqttPublisher::start(QString* error)
 
 void MqttPublisher::connectNow()
 {
-    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
-    // The broker keeps the session, and Paho resends what was in flight when the link broke.
-    options.cleansession = 0;
+    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer5;
+    // The broker keeps the session, for good as MQTT 3.1.1's persistent sessions, and Paho resends
+    // what was in flight when the link broke.
+    options.cleanstart = 0;
+    MQTTProperties properties = MQTTProperties_initializer;
+    MQTTProperty expiry;
+    expiry.identifier = MQTTPROPERTY_CODE_SESSION_EXPIRY_INTERVAL;
+    expiry.value.integer4 = 0xFFFFFFFFu;  // never expires
+    MQTTProperties_add(&properties, &expiry);
+    options.connectProperties = &properties;
     options.keepAliveInterval = 20;
     options.connectTimeout = 5;
     // Paho retries on its own, also when the first attempt fails: only then does it send what was
@@ -139,10 +172,11 @@ void MqttPublisher::connectNow()
         tls.verify = 1;  // the certificate must name the host connected to
         options.ssl = &tls;
     }
-    options.onSuccess = &Callbacks::connectSucceeded;
-    options.onFailure = &Callbacks::connectFailed;
+    options.onSuccess5 = &Callbacks::connectSucceeded;
+    options.onFailure5 = &Callbacks::connectFailed;
     options.context = this;
     const int code = MQTTAsync_connect(client_, &options);
+    MQTTProperties_free(&properties);
     if (code != MQTTASYNC_SUCCESS)
         cli::report("cannot connect to the broker " + settings_.serverUri + ": " + MQTTAsync_strerror(code));
 }
@@ -153,11 +187,17 @@ void MqttPublisher::onConnected()
     if (connected_.exchange(true))
         return;
     failureReported_ = false;
+    connectedAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
     {
         std::lock_guard<std::mutex> guard(offline_lock);
         offline_ = 0;
     }
     cli::report("connected to the broker " + settings_.serverUri);
+    requestAnnouncement();
+}
+
+void MqttPublisher::requestAnnouncement()
+{
     {
         std::lock_guard<std::mutex> guard(announce_lock);
         announcePending_ = true;
@@ -169,10 +209,14 @@ void MqttPublisher::announce()
 {
     std::unique_lock<std::mutex> guard(announce_lock);
     const std::stop_token stop = announcer_.stop_token();
-    while (announce_wake.wait(guard, stop, [this] { return announcePending_; })) {
-        announcePending_ = false;
+    while (announce_wake.wait(guard, stop, [this] { return announcePending_ || !diagnosisPending_.empty(); })) {
+        const bool announcing = std::exchange(announcePending_, false);
+        const std::string diagnosing = std::exchange(diagnosisPending_, {});
         guard.unlock();
-        publish(settings_.gatewayTopic, onlinePayload(), 1, true);
+        if (!diagnosing.empty())
+            reportConnectFailure(diagnosing);
+        if (announcing)
+            publish(settings_.gatewayTopic, onlinePayload(), 1, true);
         guard.lock();
     }
 }
@@ -181,16 +225,49 @@ void MqttPublisher::onConnectionLost()
 {
     connected_ = false;
     failureReported_ = false;
-    cli::report("lost the broker " + settings_.serverUri + ", buffering");
+    const auto lived =
+        std::chrono::steady_clock::now()
+        - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(connectedAt_.load()));
+    const int shortInARow = lived < shortConnection ? ++shortConnections_ : (shortConnections_ = 0);
+    std::string cause;
+    if (brokerDisconnectReason_.exchange(0) == MQTTREASONCODE_SESSION_TAKEN_OVER)
+        cause = ": another client with the client id " + settings_.clientId + " took the session over";
+    // Brokers that close the old connection without a word (mosquitto does with MQTT 3.1.1
+    // clients, and some versions with MQTT 5 ones) leave only this pattern: two gateways of one
+    // client id take the session from each other at every reconnection.
+    else if (shortInARow == shortConnectionsForTakeover)
+        cause = ": it closed the connection soon after accepting it, " + std::to_string(shortInARow)
+                + " times in a row; likely another client with the client id " + settings_.clientId
+                + " takes the session over";
+    cli::report("lost the broker " + settings_.serverUri + cause + ", buffering");
 }
 
-void MqttPublisher::onConnectFailed(int code)
+void MqttPublisher::onConnectFailed(int code, int reasonCode, const std::string& message)
 {
     // Once per outage: the attempts go on every reconnect interval.
     if (failureReported_.exchange(true))
         return;
-    cli::report("cannot connect to the broker " + settings_.serverUri + " ("
-                + (code == 4 || code == 5 ? "login refused" : "code " + std::to_string(code)) + "), buffering");
+    // Paho puts the broker's refusal (an MQTT 5 reason code) into the code.
+    if (const int refusal = std::max(code, reasonCode); refusal >= MQTTREASONCODE_UNSPECIFIED_ERROR) {
+        cli::report("cannot connect to the broker " + settings_.serverUri + ": " + BrokerDiagnosis::refusal(refusal)
+                    + ", buffering");
+        return;
+    }
+    // Paho only says that the attempt failed: the announcer finds out why, off Paho's thread.
+    {
+        std::lock_guard<std::mutex> guard(announce_lock);
+        diagnosisPending_ = message.empty() ? "code " + std::to_string(code) : message;
+    }
+    announce_wake.notify_one();
+}
+
+void MqttPublisher::reportConnectFailure(const std::string& pahoMessage)
+{
+    std::string reason = BrokerDiagnosis::transportFailure(settings_.serverUri, settings_.tlsCa);
+    if (reason.empty())
+        reason = pahoMessage;
+    if (!connected_)
+        cli::report("cannot connect to the broker " + settings_.serverUri + ": " + reason + ", buffering");
 }
 
 std::string MqttPublisher::onlinePayload() const
@@ -199,6 +276,10 @@ std::string MqttPublisher::onlinePayload() const
                           + ", \"version\": " + SnapshotJson::quoted(Version::number());
     if (dropped_ > 0)
         payload += ", \"dropped\": " + std::to_string(dropped_.load());
+    if (store_ && store_->refusedCount() > 0)
+        payload += ", \"buffer_refused\": " + std::to_string(store_->refusedCount());
+    if (store_ && store_->unreadableCount() > 0)
+        payload += ", \"buffer_unreadable\": " + std::to_string(store_->unreadableCount());
     return payload + "}";
 }
 
@@ -240,8 +321,8 @@ void MqttPublisher::handToClient(const Outgoing& message)
             ++offline_;
     }
     MQTTAsync_responseOptions response = MQTTAsync_responseOptions_initializer;
-    response.onSuccess = &Callbacks::delivered;
-    response.onFailure = &Callbacks::deliveryFailed;
+    response.onSuccess5 = &Callbacks::delivered;
+    response.onFailure5 = &Callbacks::deliveryFailed;
     response.context = this;
     // Paho copies the topic and the payload before it returns.
     const int code = MQTTAsync_send(client_, message.topic.c_str(), int(message.payload.size()), message.payload.data(),
@@ -292,8 +373,8 @@ bool MqttPublisher::disconnect(std::chrono::milliseconds timeout)
     }
     MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
     options.timeout = int(timeout.count());
-    options.onSuccess = &Callbacks::disconnectSucceeded;
-    options.onFailure = &Callbacks::disconnectFailed;
+    options.onSuccess5 = &Callbacks::disconnectSucceeded;
+    options.onFailure5 = &Callbacks::disconnectFailed;
     options.context = this;
     if (MQTTAsync_disconnect(client_, &options) != MQTTASYNC_SUCCESS)
         return false;

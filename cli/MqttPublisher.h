@@ -1,4 +1,5 @@
 #pragma once
+#include "BufferFolderStore.h"
 #include "StoppableThread.h"
 
 #include <QString>
@@ -60,19 +61,27 @@ public:
     // so the broker does not publish the last will.
     bool finish(std::chrono::steady_clock::time_point deadline);
 
-    // {"state": "online", "sensors": N, "version": V} and the dropped count once there is one.
+    // {"state": "online", "sensors": N, "version": V} and the counts of trouble once there is some:
+    // messages dropped from a full buffer, messages the buffer folder refused (kept in memory
+    // instead), unreadable files moved out of the buffer folder at start.
     std::string onlinePayload() const;
+    // Messages the buffer folder refused this run; 0 without a folder.
+    long long bufferRefused() const { return store_ ? store_->refusedCount() : 0; }
 
 private:
     struct Callbacks;
     friend struct Callbacks;
     void onConnected();
     void onConnectionLost();
-    void onConnectFailed(int code);
+    void onConnectFailed(int code, int reasonCode, const std::string& message);
     void connectNow();
-    // The announcer's body: publishes the online status after each connection. Paho's callbacks
-    // only ask for it, as publishing from inside them takes Paho's locks in the reverse order.
+    // The announcer's body: publishes the online status after each connection, and finds out why an
+    // attempt failed. Paho's callbacks only ask for these, as publishing from inside them takes
+    // Paho's locks in the reverse order and the diagnosis blocks.
     void announce();
+    void requestAnnouncement();
+    // Says once why the broker cannot be reached; `pahoMessage` when no step of the connection fails.
+    void reportConnectFailure(const std::string& pahoMessage);
     // The sender's body: hands the queued messages to the client, in the order they came. One
     // thread does it, so the link threads, which all finish their polls within the same few
     // milliseconds, do not queue up on the client's lock.
@@ -88,12 +97,20 @@ private:
     Settings settings_;
     long long maxMessages_ = 0;
     void* client_ = nullptr;  // Paho's MQTTAsync handle
+    std::unique_ptr<BufferFolderStore> store_;  // with a buffer folder; outlives the client
     // Disconnects and waits for it until `timeout`; false when the broker was not connected.
     bool disconnect(std::chrono::milliseconds timeout);
     void destroyClient();
 
     std::atomic<bool> connected_{false};
     std::atomic<bool> failureReported_{false};  // a failed attempt of this outage was reported
+    std::atomic<int> brokerDisconnectReason_{0};  // the reason of the broker's last DISCONNECT
+    // Connections the broker closed this soon after accepting them, this many times in a row, point
+    // to another client of the same client id.
+    static constexpr std::chrono::seconds shortConnection{5};
+    static constexpr int shortConnectionsForTakeover = 3;
+    std::atomic<std::chrono::steady_clock::rep> connectedAt_{0};
+    std::atomic<int> shortConnections_{0};
     std::atomic<long long> published_{0};
     std::atomic<long long> acknowledged_{0};
     std::atomic<long long> failed_{0};  // refused by the client or failed in delivery
@@ -105,9 +122,10 @@ private:
     std::mutex disconnect_lock;  // disconnectDone_
     std::condition_variable disconnect_done;
     bool disconnectDone_ = false;
-    std::mutex announce_lock;  // announcePending_
+    std::mutex announce_lock;  // announcePending_, diagnosisPending_
     std::condition_variable_any announce_wake;
     bool announcePending_ = false;
+    std::string diagnosisPending_;  // Paho's word on a failed attempt whose cause is to be found
     std::mutex outgoing_lock;  // outgoing_
     std::condition_variable_any outgoing_wake;
     std::deque<Outgoing> outgoing_;

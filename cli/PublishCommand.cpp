@@ -1,5 +1,6 @@
 #include "PublishCommand.h"
 
+#include "BrokerDiagnosis.h"
 #include "CliSupport.h"
 #include "LinkPoller.h"
 #include "MqttPublisher.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -68,6 +70,9 @@ std::optional<std::string> takeBrokerPassword()
 int runPublish(const PublishOptions& options, const std::optional<std::string>& password)
 {
     if (!options.bufferDir.isEmpty()) {
+        // A file-size limit then fails the write, which the buffer folder handles, instead of
+        // killing the gateway.
+        std::signal(SIGXFSZ, SIG_IGN);
         const QString problem = bufferFolderProblem(options.bufferDir);
         if (!problem.isEmpty()) {
             std::cerr << "nimbo-cli: " << problem.toStdString() << '\n';
@@ -76,6 +81,11 @@ int runPublish(const PublishOptions& options, const std::optional<std::string>& 
     }
     if (!options.tlsCa.isEmpty() && !QFileInfo(options.tlsCa).isReadable()) {
         std::cerr << "nimbo-cli: cannot read the CA certificates " << options.tlsCa.toStdString() << '\n';
+        return 2;
+    }
+    // Paho would try every second with a file that trusts nothing, and fail each time.
+    if (!options.tlsCa.isEmpty() && BrokerDiagnosis::pemCertificates(options.tlsCa) == 0) {
+        std::cerr << "nimbo-cli: " << options.tlsCa.toStdString() << " holds no PEM certificate\n";
         return 2;
     }
     MqttPublisher::Settings settings;

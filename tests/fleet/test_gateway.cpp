@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <chrono>
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -811,6 +812,178 @@ private slots:
                     .value("error")
                     .toString()
                     .contains("timed out"));
+    }
+    // Buffer folder under faults.
+    // A buffer folder whose writes fail (here a file-size limit below one measurement, as a full
+    // disk would) keeps the messages in memory instead: none is lost across an outage, the
+    // gateway says so once and its status carries the count.
+    void bufferFolderThatRefusesWrites()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        const int count = 8;
+        gateway = std::make_unique<QProcess>();
+        gateway->setChildProcessModifier([] {
+            const rlimit limit{1000, 1000};  // bytes: a status fits, a measurement does not
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+        gateway->start(NIMBO_CLI_PATH, {"publish", "--broker", "127.0.0.1:" + QString::number(broker.port()), "--tcp",
+                                        tcpLink(*sensor), "--name", "site-a", "--count", QString::number(count),
+                                        "--client-id", "gw-full", "--buffer-dir", dir.filePath("full")});
+        QVERIFY(gateway->waitForStarted(generous));
+        QTRY_VERIFY_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size() >= 2, generous);
+        broker.stop();
+        const long long before = sensor->requestsReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(sensor->requestsReceived() >= before + 3 * 3, generous);
+        QVERIFY(broker.start());
+
+        QCOMPARE(gatewayExit(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(distinctCount(measurementTimes(subscriber, "site-a")), count, generous);
+        QCOMPARE(gapOrDisorder(measurementTimes(subscriber, "site-a")), QString());
+        const QString errors = gatewayErrors();
+        QCOMPARE(errors.count("cannot write to the buffer folder"), 1);
+        QVERIFY2(errors.contains("keeping unsent messages in memory"), qPrintable(errors));
+        const auto counted = [&subscriber] {
+            for (const ReceivedMessage& message : subscriber.messagesOn("nimbo/gateway/gw-full")) {
+                if (message.json().value("buffer_refused").toInt() > 0)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(counted(), generous);
+    }
+
+    // Files of the buffer folder that cannot be read (a write cut short, a damaged file) are counted
+    // and moved aside at start, not skipped without a word.
+    void unreadableBufferFilesAreMovedAside()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        const QString buffer = dir.filePath("damaged");
+        const QStringList arguments{"--tcp", tcpLink(*sensor), "--name",     "site-a",       "--count",
+                                    "1",     "--client-id",    "gw-damaged", "--buffer-dir", buffer};
+        // The folder a gateway of that client id and broker keeps its messages in.
+        const QDir clientFolder(QDir(buffer).filePath("gw-damaged-127.0.0.1-" + QString::number(broker.port())));
+        QVERIFY(QDir().mkpath(clientFolder.path()));
+        for (const auto& [name, content] :
+             {std::pair<QString, QByteArray>{"c-7.msg", {}}, {"c-8.msg", "NIMBOBF1 cut short"}}) {
+            QFile file(clientFolder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+
+        startGateway(broker.port(), arguments);
+        QCOMPARE(gatewayExit(), 0);
+        const QString errors = gatewayErrors();
+        QVERIFY2(errors.contains("moved 2 unreadable files of the buffer folder aside"), qPrintable(errors));
+        QCOMPARE(QDir(clientFolder.filePath("unreadable")).entryList(QDir::Files).size(), 2);
+        QVERIFY(!clientFolder.exists("c-7.msg") && !clientFolder.exists("c-8.msg"));
+        const auto counted = [&subscriber] {
+            for (const ReceivedMessage& message : subscriber.messagesOn("nimbo/gateway/gw-damaged")) {
+                if (message.json().value("buffer_unreadable").toInt() == 2)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(counted(), generous);
+        QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size(), 1, generous);
+    }
+    // Connection failures that say what failed.
+    // Each way of failing to reach the broker is named, once per outage.
+    void connectionFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("broker");  // plain, tls, wrong-name, closed, login
+        QTest::addColumn<QString>("ca");      // ca, foreign or none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not reachable") << "closed"
+                                       << "none"
+                                       << "broker not reachable (Connection refused)";
+        QTest::newRow("CA not trusted") << "tls"
+                                        << "foreign"
+                                        << "TLS certificate is not trusted";
+        QTest::newRow("host name") << "wrong-name"
+                                   << "ca"
+                                   << "certificate does not name the host 127.0.0.1";
+        QTest::newRow("TLS to plain") << "plain"
+                                      << "ca"
+                                      << "a plain MQTT listener?";
+        QTest::newRow("plain to TLS") << "tls"
+                                      << "none"
+                                      << "expects TLS: connect with --tls-ca";
+        QTest::newRow("login refused") << "login"
+                                       << "none"
+                                       << "login refused";
+    }
+    void connectionFailureSaysWhy()
+    {
+        QFETCH(QString, broker);
+        QFETCH(QString, ca);
+        QFETCH(QString, reason);
+        QTemporaryDir keys;
+        const auto openssl = [&keys](const QStringList& arguments) {
+            QProcess process;
+            process.setWorkingDirectory(keys.path());
+            process.start("openssl", arguments);
+            return process.waitForFinished(generous) && process.exitCode() == 0;
+        };
+        const auto newCa = [&](const QString& name) {
+            return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out",
+                            name + ".pem", "-days", "1", "-subj", "/CN=" + name});
+        };
+        QVERIFY(newCa("ca") && newCa("foreign"));
+        QFile extensions(keys.filePath("server.ext"));
+        QVERIFY(extensions.open(QIODevice::WriteOnly));
+        extensions.write(broker == "wrong-name" ? "subjectAltName=DNS:elsewhere.example\n"
+                                                : "subjectAltName=IP:127.0.0.1\n");
+        extensions.close();
+        QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+                         "/CN=server"}));
+        QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                         "-out", "server.pem", "-days", "1", "-extfile", "server.ext"}));
+
+        MqttBroker mosquitto;
+        mosquitto.useTls({keys.filePath("ca.pem"), keys.filePath("server.pem"), keys.filePath("server.key")});
+        if (broker == "login") {
+            QFile passwords(keys.filePath("passwords"));
+            QVERIFY(passwords.open(QIODevice::WriteOnly));  // nobody may log in
+            passwords.close();
+            mosquitto.requireLogin(passwords.fileName());
+        }
+        if (broker != "closed")
+            QVERIFY2(mosquitto.start(), qPrintable(mosquitto.log()));
+        const int port = broker == "plain" || broker == "login" ? mosquitto.port()
+                         : broker == "closed"                   ? freeLoopbackPort()
+                                                                : mosquitto.tlsPort();
+        QStringList arguments{"--tcp", "127.0.0.1:1", "--name", "site-a"};
+        if (ca != "none")
+            arguments << "--tls-ca" << keys.filePath(ca + ".pem");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (broker == "login") {
+            arguments << "--username"
+                      << "gateway-user";
+            environment.insert("NIMBO_MQTT_PASSWORD", "wrong");
+        }
+        startGateway(port, arguments, environment);
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += gatewayErrors()).contains("cannot connect to the broker"), generous);
+        QVERIFY2(errors.contains(reason), qPrintable(errors));
+        QCOMPARE(errors.count("cannot connect to the broker"), 1);
+    }
+
+    // A --tls-ca file without a PEM certificate trusts nothing: refused at start.
+    void caFileWithoutCertificateExitsTwo()
+    {
+        const QString notPem = writeSensors("not a certificate\n");
+        startGateway(freeLoopbackPort(), {"--tcp", "127.0.0.1:1", "--tls-ca", notPem});
+        QCOMPARE(gatewayExit(), 2);
+        QVERIFY2(gatewayErrors().contains("holds no PEM certificate"), "");
     }
 };
 
