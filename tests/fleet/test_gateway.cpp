@@ -3,6 +3,7 @@
 #include "MqttBroker.h"
 #include "MqttSubscriber.h"
 #include "SerialBus.h"
+#include "TestPart.h"
 #include "TestSimulator.h"
 
 #include <QDateTime>
@@ -121,6 +122,7 @@ class TestGateway : public QObject {
 
     QTemporaryDir dir;
     std::unique_ptr<QProcess> gateway;
+    testsupport::TestPart part;
 
     // Starts the gateway with `arguments` after "publish --broker 127.0.0.1:PORT".
     void startGateway(int brokerPort, const QStringList& arguments,
@@ -160,6 +162,11 @@ class TestGateway : public QObject {
     }
 
 private slots:
+    void init()
+    {
+        if (!part.takesFunction(QTest::currentTestFunction()))
+            QSKIP("run by another part of this test");
+    }
     void cleanup()
     {
         if (gateway && gateway->state() != QProcess::NotRunning) {
