@@ -549,10 +549,10 @@ private slots:
         // steers topics, and a unit no device on a serial line answers at.
         QTest::newRow("topic-wrapping name") << QStringList{"--tcp", "h", "--name", QString(65530, 'v')}
                                              << "bad value for --name: the name has 65530 characters, at most 64";
-        QTest::newRow("client id with a wildcard") << QStringList{"--tcp", "h", "--client-id", "x/#"}
-                                                   << "bad value for --client-id: x/#";
-        QTest::newRow("sensor named gateway") << QStringList{"--tcp", "h", "--name", "gateway"}
-                                              << "bad value for --name: the name gateway";
+        QTest::newRow("client id with a wildcard")
+            << QStringList{"--tcp", "h", "--client-id", "x/#"} << "bad value for --client-id: x/#";
+        QTest::newRow("sensor named gateway")
+            << QStringList{"--tcp", "h", "--name", "gateway"} << "bad value for --name: the name gateway";
         QTest::newRow("login without a password") << QStringList{"--tcp", "h", "--username", "u"}
                                                   << "--username needs the password in the environment variable "
                                                      "NIMBO_MQTT_PASSWORD, which is not set";
@@ -991,6 +991,32 @@ private slots:
         startGateway(freeLoopbackPort(), {"--tcp", "127.0.0.1:1", "--tls-ca", notPem});
         QCOMPARE(gatewayExit(), 2);
         QVERIFY2(gatewayErrors().contains("holds no PEM certificate"), "");
+    }
+
+    // Two gateways started with one client id take the broker's session from each other at every
+    // reconnection: both say so, rather than only "lost the broker" again and again.
+    void sharedClientIdIsReported()
+    {
+        BrokerAndSubscriber mqtt;
+        QVERIFY(mqtt.start());
+        auto& [broker, subscriber] = mqtt;
+        auto sensor = startSensor(1111111);
+        QVERIFY(sensor);
+        startGateway(broker.port(), {"--tcp", tcpLink(*sensor), "--name", "site-a", "--client-id", "same"});
+        QTRY_VERIFY_WITH_TIMEOUT(!measurementTimes(subscriber, "site-a").isEmpty(), generous);
+        QProcess second;
+        second.start(NIMBO_CLI_PATH, {"publish", "--broker", "127.0.0.1:" + QString::number(broker.port()), "--tcp",
+                                      tcpLink(*sensor), "--name", "site-b", "--client-id", "same"});
+        QVERIFY(second.waitForStarted(generous));
+        const QString takeOver = "another client with the client id same";
+        QString firstErrors;
+        QString secondErrors;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (firstErrors += gatewayErrors()).contains(takeOver)
+                && (secondErrors += QString::fromUtf8(second.readAllStandardError())).contains(takeOver),
+            2 * generous);
+        second.terminate();
+        QVERIFY(second.waitForFinished(generous));
     }
 };
 
