@@ -8,21 +8,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
 constexpr const char* temporarySuffix = ".tmp";
 constexpr const char* unreadableName = "unreadable";
 
-uint32_t crc32(const char* data, size_t size)
+uint32_t checksum(const char* data, size_t size)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= uint8_t(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return uint32_t(::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), size));
 }
 
 void putLittleEndian(char* out, uint32_t value)
@@ -184,7 +179,7 @@ bool BufferFolderStore::writeFile(const std::string& key, const std::string& dat
     std::string content(headerBytes, '\0');
     std::memcpy(content.data(), magic, sizeof magic);
     putLittleEndian(content.data() + 8, uint32_t(data.size()));
-    putLittleEndian(content.data() + 12, crc32(data.data(), data.size()));
+    putLittleEndian(content.data() + 12, checksum(data.data(), data.size()));
     content += data;
 
     const auto fail = [&](const char* step, int fd) {
@@ -230,7 +225,7 @@ bool BufferFolderStore::readFile(const QString& path, std::string* data) const
     if (qsizetype(length) != content.size() - headerBytes)
         return false;
     const char* body = content.constData() + headerBytes;
-    if (crc32(body, length) != readLittleEndian(content.constData() + 12))
+    if (checksum(body, length) != readLittleEndian(content.constData() + 12))
         return false;
     data->assign(body, length);
     return true;

@@ -66,7 +66,7 @@ private:
     bool writeFile(const std::string& key, const std::string& data, std::string* reason) const;
     // The message in the file when its header matches it.
     bool readFile(const QString& path, std::string* data) const;
-    // Writes what memory holds to the folder, oldest first, until a write fails.
+    // Writes what memory holds to the folder until a write fails.
     void moveMemoryToFolder();
 
     QString folder_;

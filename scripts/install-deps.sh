@@ -8,7 +8,7 @@ packages=(
   xvfb xauth socat mbpoll python3-pymodbus python3-serial-asyncio gnome-keyring dbus-x11
   libsecret-tools fonts-wqy-microhei clang libclang-rt-14-dev
   dpkg-dev x11-utils python3-xlib
-  libpaho-mqtt-dev libpaho-mqttpp-dev mosquitto mosquitto-clients openssl libjemalloc-dev
+  libpaho-mqtt-dev libpaho-mqttpp-dev mosquitto mosquitto-clients openssl libssl-dev zlib1g-dev libjemalloc-dev
 )
 missing=()
 for p in "${packages[@]}"; do
