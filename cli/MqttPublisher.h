@@ -106,9 +106,10 @@ private:
     std::atomic<bool> failureReported_{false};  // a failed attempt of this outage was reported
     std::atomic<int> brokerDisconnectReason_{0};  // the reason of the broker's last DISCONNECT
     // Connections the broker closed this soon after accepting them, this many times in a row, point
-    // to another client of the same client id.
-    static constexpr std::chrono::seconds shortConnection{5};
-    static constexpr int shortConnectionsForTakeover = 3;
+    // to another client of the same client id. Two such gateways hold the session for 3-6 s each in
+    // turn, as long as Paho takes to reconnect.
+    static constexpr std::chrono::seconds shortConnection{15};
+    static constexpr int shortConnectionsForTakeover = 2;
     std::atomic<std::chrono::steady_clock::rep> connectedAt_{0};
     std::atomic<int> shortConnections_{0};
     std::atomic<long long> published_{0};
