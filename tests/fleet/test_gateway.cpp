@@ -820,7 +820,8 @@ private slots:
                     .toString()
                     .contains("timed out"));
     }
-    // Buffer folder under faults.
+
+    // Buffer folder under faults
     // A buffer folder whose writes fail (here a file-size limit below one measurement, as a full
     // disk would) keeps the messages in memory instead: none is lost across an outage, the
     // gateway says so once and its status carries the count.
@@ -902,7 +903,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(counted(), generous);
         QTRY_COMPARE_WITH_TIMEOUT(measurementTimes(subscriber, "site-a").size(), 1, generous);
     }
-    // Connection failures that say what failed.
+
+    // Connection failures that say what failed
     // Each way of failing to reach the broker is named, once per outage.
     void connectionFailureSaysWhy_data()
     {
