@@ -50,6 +50,12 @@ stage "normal build"
 cmake --build build -j"$jobs"
 stage "normal tests"
 run_ctest build
+# The run script's configuration, a unity build, is what a newcomer's first build uses; a clash
+# between two sources' file-local names breaks only it, so it is built here once.
+stage "unity build (the run script's configuration)"
+nimbo_configure build-unity -DCMAKE_BUILD_TYPE=Release -DNIMBO_BUILD_TESTS=OFF -DNIMBO_BUILD_BENCH=OFF \
+  -DNIMBO_UNITY_BUILD=ON
+cmake --build build-unity -j"$jobs" --target nimbo nimbo-sim nimbo_images
 stage "user guide screenshots (every page reachable, into a temp folder)"
 shots=$(mktemp -d)
 bash docs/screenshots.sh build "$shots" >/dev/null
